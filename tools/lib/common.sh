@@ -1,0 +1,41 @@
+# Shared by tools/run, tools/test and the other developer commands.
+
+VINTRELLE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest"
+RUN_PACKAGES="wine64 xvfb xauth x11-apps imagemagick"
+
+# Installs whatever of the named Debian packages is missing.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build_tree TRIPLE: the build directory of one target.
+build_tree() {
+    echo "$VINTRELLE_ROOT/build/$1"
+}
+
+# build_target TRIPLE [TARGET...]: configures once, then builds.
+build_target() {
+    local triple=$1
+    shift
+    local dir
+    dir=$(build_tree "$triple")
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$VINTRELLE_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$VINTRELLE_ROOT/cmake/toolchain-$triple.cmake" >/dev/null || return 1
+    fi
+    local targets=()
+    local t
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+}
