@@ -20,8 +20,9 @@ ensure_packages() {
 }
 
 # build_tree TRIPLE: the build directory of one target.
+# VINTRELLE_BUILD_ROOT moves all trees elsewhere (one per developer at work).
 build_tree() {
-    echo "$VINTRELLE_ROOT/build/$1"
+    echo "${VINTRELLE_BUILD_ROOT:-$VINTRELLE_ROOT/build}/$1"
 }
 
 # build_target TRIPLE [TARGET...]: configures once, then builds.
