@@ -58,6 +58,9 @@ winebed_start() {
         winebed_xvfb || return 1
     fi
     "$WINESERVER64" -p </dev/null >/dev/null 2>&1
+    # The prefix's services and desktop start with the first Wine process and
+    # keep its stderr; started here they hold no caller's pipe open.
+    "$WINE64" wineboot </dev/null >/dev/null 2>&1
 }
 
 # Ends every Wine process of the prefix, the server and our Xvfb.
