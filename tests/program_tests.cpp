@@ -1,1 +1,435 @@
+// The built program as a process of its own: started the way the system
+// starts a screensaver, watched from outside through its window and the
+// display mode, and ended with real input.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kEffectClass[] = "OpenGL";
+constexpr char kEffectTitle[] = "Tobren's Vintrelle Screen Saver";
+constexpr DWORD kDesktopWidth = 1024;
+constexpr DWORD kDesktopHeight = 768;
+constexpr DWORD kEffectWidth = 800;
+constexpr DWORD kEffectHeight = 600;
+constexpr DWORD kEffectBits = 16;
+
+// Generous bounds: a cold Wine start and llvmpipe's first frame are slow on a
+// loaded machine, and none of these is a speed check.
+constexpr DWORD kWindowTimeoutMs = 30000;
+constexpr DWORD kExitTimeoutMs = 15000;
+constexpr DWORD kDrawTimeoutMs = 10000;
+constexpr DWORD kPollMs = 50;
+constexpr DWORD kKeyHoldMs = 300;
+// A handful of 3-pixel points: more than 25 heads stacked on one spot cover.
+constexpr std::size_t kMinTrailPixels = 200;
+
+// The program sits in the build tree's top directory, this test one below.
+std::string ProgramPath()
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, length);
+    dir.erase(dir.find_last_of("\\/") + 1);
+    return dir + "..\\" + VINTRELLE_PROGRAM;
+}
+
+struct DisplayMode {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bits = 0;
+};
+
+DisplayMode CurrentDisplayMode()
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+        return {};
+    return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel};
+}
+
+// One run of the program. Whatever happens in a test, the destructor leaves
+// no process behind and puts the desktop back into its registry mode, so a
+// failed run cannot spoil the next test's display.
+class ProgramRun {
+public:
+    explicit ProgramRun(const std::string& arguments)
+    {
+        std::string commandLine = "\"";
+        commandLine += ProgramPath();
+        commandLine += '"';
+        if (!arguments.empty()) {
+            commandLine += ' ';
+            commandLine += arguments;
+        }
+        std::vector<char> buffer(commandLine.begin(), commandLine.end());
+        buffer.push_back('\0');
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        started_ = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &info_) != 0;
+        if (!started_)
+            startError_ = GetLastError();
+    }
+
+    ~ProgramRun()
+    {
+        if (!started_)
+            return;
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info_.hProcess, 0xDEAD);
+            WaitForSingleObject(info_.hProcess, kExitTimeoutMs);
+            ChangeDisplaySettingsA(nullptr, 0);
+        }
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool Started() const { return started_; }
+    DWORD StartError() const { return startError_; }
+    bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+    // Paces a poll: waits up to `ms` and notices at once when the program ends.
+    bool StillRunningAfter(DWORD ms) const
+    {
+        return started_ && WaitForSingleObject(info_.hProcess, ms) == WAIT_TIMEOUT;
+    }
+
+    // The program's effect window once it is shown and has the keyboard
+    // focus, or null when that did not happen in time or the program ended
+    // first. Until the focus is set a key would reach the window as a system
+    // key, which the demo ignores.
+    HWND WaitForEffectWindow()
+    {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kWindowTimeoutMs) {
+            const HWND window = FindWindowA(kEffectClass, kEffectTitle);
+            DWORD owner = 0;
+            const DWORD thread = window ? GetWindowThreadProcessId(window, &owner) : 0;
+            GUITHREADINFO gui = {};
+            gui.cbSize = sizeof(gui);
+            if (window && owner == info_.dwProcessId && IsWindowVisible(window) &&
+                GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == window)
+                return window;
+            if (!StillRunningAfter(kPollMs))
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // True with the exit code once the program has ended within the bound.
+    bool WaitForExit(DWORD& exitCode)
+    {
+        if (WaitForSingleObject(info_.hProcess, kExitTimeoutMs) != WAIT_OBJECT_0)
+            return false;
+        return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
+    }
+
+private:
+    PROCESS_INFORMATION info_ = {};
+    bool started_ = false;
+    DWORD startError_ = 0;
+};
+
+// Presses and releases a key as the user would: through the system's input
+// queue to the window that has the foreground, here the effect window. The
+// key is held for a while, as a hand holds it: the demo looks at its key
+// state only between messages, so a press and release that arrive together
+// would be seen as no press at all.
+bool PressKey(const ProgramRun& run, HWND window, WORD key)
+{
+    SetForegroundWindow(window);
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    const bool down = SendInput(1, &input, sizeof(INPUT)) == 1;
+    run.StillRunningAfter(kKeyHoldMs);
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    const bool up = SendInput(1, &input, sizeof(INPUT)) == 1;
+    return down && up;
+}
+
+// Owners of the GDI objects a screen capture takes.
+struct ScreenDC {
+    HDC dc = GetDC(nullptr);
+    ~ScreenDC() { ReleaseDC(nullptr, dc); }
+};
+struct MemoryDC {
+    HDC dc;
+    explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
+    ~MemoryDC() { DeleteDC(dc); }
+};
+struct Selected {
+    HDC dc;
+    HGDIOBJ old;
+    Selected(HDC into, HGDIOBJ object) : dc(into), old(SelectObject(into, object)) {}
+    ~Selected() { SelectObject(dc, old); }
+};
+struct Bitmap {
+    HBITMAP bitmap = nullptr;
+    ~Bitmap()
+    {
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+};
+
+// What a rectangle of the screen shows: how many pixels are black, how many
+// have a colour of their own (neither black nor the bare desktop's), and a
+// fingerprint to tell two pictures apart.
+struct ScreenPicture {
+    bool taken = false;
+    std::size_t black = 0;
+    std::size_t coloured = 0;
+    std::uint64_t fingerprint = 0;
+};
+
+// Taken from the desktop, which shows the window's GL output as the user
+// sees it.
+ScreenPicture TakeScreenPicture(const RECT& area)
+{
+    ScreenPicture picture;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return picture;
+    const ScreenDC screen;
+    const MemoryDC memory(screen.dc);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    Bitmap bitmap;
+    bitmap.bitmap = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap.bitmap || !bits || !memory.dc)
+        return picture;
+    const Selected selected(memory.dc, bitmap.bitmap);
+    if (!BitBlt(memory.dc, 0, 0, width, height, screen.dc, area.left, area.top, SRCCOPY))
+        return picture;
+    GdiFlush();
+    // Before the first frame is shown the desktop can still show through.
+    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+    const std::uint32_t desktopRgb = (static_cast<std::uint32_t>(GetRValue(desktop)) << 16) |
+                                     (static_cast<std::uint32_t>(GetGValue(desktop)) << 8) | GetBValue(desktop);
+    picture.taken = true;
+    picture.fingerprint = 14695981039346656037ull;  // FNV-1a
+    const auto* pixel = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+        const std::uint32_t rgb = pixel[i] & 0x00FFFFFF;
+        if (rgb == 0)
+            ++picture.black;
+        else if (rgb != desktopRgb)
+            ++picture.coloured;
+        picture.fingerprint = (picture.fingerprint ^ rgb) * 1099511628211ull;
+    }
+    return picture;
+}
+
+// The trails as drawn: a screen cleared to black with coloured points spread
+// over it. Heads that never move would pile up on one spot of a few pixels.
+bool LooksLikeTrails(const ScreenPicture& picture)
+{
+    return picture.taken && picture.coloured >= kMinTrailPixels && picture.black > picture.coloured;
+}
+
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every run starts from the desktop's own mode; a run that changed it
+        // and did not restore it would hide a fault of the next one.
+        const DisplayMode mode = CurrentDisplayMode();
+        ASSERT_EQ(kDesktopWidth, mode.width);
+        ASSERT_EQ(kDesktopHeight, mode.height);
+    }
+
+    void TearDown() override
+    {
+        // A program that left its mode behind has failed its test already;
+        // put the desktop back so the next test starts clean.
+        const DisplayMode mode = CurrentDisplayMode();
+        if (mode.width != kDesktopWidth || mode.height != kDesktopHeight)
+            ChangeDisplaySettingsA(nullptr, 0);
+    }
+
+    // Starts the program and waits for its effect window.
+    HWND Start(ProgramRun& run)
+    {
+        EXPECT_TRUE(run.Started()) << "CreateProcess error " << run.StartError() << " for " << ProgramPath();
+        if (!run.Started())
+            return nullptr;
+        const HWND window = run.WaitForEffectWindow();
+        EXPECT_NE(nullptr, window) << "no visible \"" << kEffectTitle << "\" window of class \"" << kEffectClass
+                                   << "\" from the program";
+        return window;
+    }
+
+    static void ExpectExitsWith(ProgramRun& run, DWORD expected)
+    {
+        DWORD code = 0xFFFFFFFF;
+        ASSERT_TRUE(run.WaitForExit(code)) << "the program did not end within " << kExitTimeoutMs << " ms";
+        EXPECT_EQ(expected, code);
+    }
+
+    static void ExpectDesktopModeBack()
+    {
+        const DisplayMode mode = CurrentDisplayMode();
+        EXPECT_EQ(kDesktopWidth, mode.width);
+        EXPECT_EQ(kDesktopHeight, mode.height);
+    }
+};
+
+TEST_F(ProgramTest, EscapeEndsTheDemoWithZeroAndRestoresTheDisplay)
+{
+    ProgramRun run("");
+    const HWND window = Start(run);
+    ASSERT_NE(nullptr, window);
+
+    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+    ExpectDesktopModeBack();
+}
+
+TEST_F(ProgramTest, RunsFullScreenAt800x600With16BitsAndDraws)
+{
+    ProgramRun run("");
+    const HWND window = Start(run);
+    ASSERT_NE(nullptr, window);
+
+    const DisplayMode mode = CurrentDisplayMode();
+    EXPECT_EQ(kEffectWidth, mode.width);
+    EXPECT_EQ(kEffectHeight, mode.height);
+    // Wine keeps the X screen's depth and tells other processes so; only the
+    // program itself sees its 16 bits there.
+    if (!UnderWine()) {
+        EXPECT_EQ(kEffectBits, mode.bits);
+    }
+
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT rect = {};
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(0, rect.left);
+    EXPECT_EQ(0, rect.top);
+    EXPECT_EQ(static_cast<LONG>(kEffectWidth), rect.right);
+    EXPECT_EQ(static_cast<LONG>(kEffectHeight), rect.bottom);
+
+    // The first frames draw few or no points: look until the trails show,
+    // and then until they have moved, so a still picture does not count.
+    ScreenPicture first;
+    bool moving = false;
+    const DWORD start = GetTickCount();
+    while (!moving && GetTickCount() - start < kDrawTimeoutMs) {
+        const ScreenPicture now = TakeScreenPicture(rect);
+        if (!LooksLikeTrails(now))
+            first = ScreenPicture();
+        else if (!first.taken)
+            first = now;
+        else
+            moving = now.fingerprint != first.fingerprint;
+        if (!moving && !run.StillRunningAfter(kPollMs))
+            break;
+    }
+    EXPECT_TRUE(first.taken) << "no trails on a black screen were seen";
+    EXPECT_TRUE(moving) << "the trails did not move";
+    EXPECT_TRUE(run.Running());
+
+    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
+    ExpectExitsWith(run, 0);
+}
+
+TEST_F(ProgramTest, ClosingTheWindowEndsTheDemoWithZero)
+{
+    ProgramRun run("");
+    const HWND window = Start(run);
+    ASSERT_NE(nullptr, window);
+
+    ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+    ExpectDesktopModeBack();
+}
+
+// Whatever the command line, every run begins with the trail demo; what
+// follows it depends on the command line.
+struct CommandLineCase {
+    const char* arguments;
+    DWORD exitCode;  // after the demo has been ended with Escape
+};
+
+const CommandLineCase kCommandLineCases[] = {
+    {"", 0},
+    {"/s", 0},
+    {"/S", 0},
+    {"-s", 0},
+    {"/c", 0},
+    {"/c:1234", 0},
+    {"/p 123", 0},
+    {"/l 123", 0},
+    {"/a 123", 0},
+    {"/x", 0},
+    {"nonsense words", 0},
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << "\"" << c.arguments << "\" exits with " << c.exitCode;
+}
+
+class ProgramCommandLineTest : public ProgramTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(ProgramCommandLineTest, StartsWithTheDemo)
+{
+    const CommandLineCase& c = GetParam();
+    ProgramRun run(c.arguments);
+    const HWND window = Start(run);
+    ASSERT_NE(nullptr, window);
+
+    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, c.exitCode));
+    ExpectDesktopModeBack();
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CommandLineCase>& info)
+{
+    std::string name = std::to_string(info.index) + "_";
+    for (const char* p = info.param.arguments; *p; ++p) {
+        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
+            name += *p;
+        else if (*p == '/')
+            name += "slash";
+        else if (*p == '-')
+            name += "dash";
+        else
+            name += '_';
+    }
+    if (!*info.param.arguments)
+        name += "none";
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramCommandLineTest, ::testing::ValuesIn(kCommandLineCases), CaseName);
+
+}  // namespace
