@@ -25,7 +25,9 @@ build_tree() {
     echo "${VINTRELLE_BUILD_ROOT:-$VINTRELLE_ROOT/build}/$1"
 }
 
-# build_target TRIPLE [TARGET...]: configures once, then builds.
+# build_target TRIPLE [TARGET...]: configures once, then builds. A tree
+# configured before a target was added knows no rule for it yet: configure
+# again and retry once.
 build_target() {
     local triple=$1
     shift
@@ -38,5 +40,6 @@ build_target() {
     local targets=()
     local t
     for t in "$@"; do targets+=(--target "$t"); done
-    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" ||
+        { cmake "$dir" >/dev/null && cmake --build "$dir" -j "$(nproc)" "${targets[@]}"; }
 }
