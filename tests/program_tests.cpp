@@ -1,6 +1,8 @@
 // The built program as a process of its own: started the way the system
 // starts a screensaver, watched from outside through its window and the
 // display mode, and ended with real input.
+#include "support/win32_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -39,21 +41,6 @@ std::string ProgramPath()
     std::string dir(path, length);
     dir.erase(dir.find_last_of("\\/") + 1);
     return dir + "..\\" + VINTRELLE_PROGRAM;
-}
-
-struct DisplayMode {
-    DWORD width = 0;
-    DWORD height = 0;
-    DWORD bits = 0;
-};
-
-DisplayMode CurrentDisplayMode()
-{
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof(mode);
-    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
-        return {};
-    return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel};
 }
 
 // One run of the program. Whatever happens in a test, the destructor leaves

@@ -1,5 +1,7 @@
 #include "support/win32_test_support.h"
 
+#include <cstdio>
+
 namespace {
 
 MessageBoxWatcher* g_watcher = nullptr;
@@ -55,6 +57,89 @@ void PumpMessages(DWORD ms)
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     } while (GetTickCount() - start < ms);
+}
+
+DisplayMode CurrentDisplayMode()
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+        return {};
+    return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel};
+}
+
+bool SetDisplayMode(const DisplayMode& wanted)
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = wanted.width;
+    mode.dmPelsHeight = wanted.height;
+    mode.dmBitsPerPel = wanted.bits;
+    return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+}
+
+std::string ToString(const DisplayMode& mode)
+{
+    return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" + std::to_string(mode.bits);
+}
+
+int CursorDisplayCount()
+{
+    // Each call returns the new count: up one, then back down to where it was.
+    ShowCursor(TRUE);
+    return ShowCursor(FALSE);
+}
+
+Watchdog::Watchdog(DWORD ms) : ms_(ms)
+{
+    done_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (done_)
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+Watchdog::~Watchdog()
+{
+    if (thread_) {
+        SetEvent(done_);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    if (done_)
+        CloseHandle(done_);
+}
+
+DWORD WINAPI Watchdog::Run(void* self)
+{
+    const Watchdog& dog = *static_cast<const Watchdog*>(self);
+    if (WaitForSingleObject(dog.done_, dog.ms_) != WAIT_TIMEOUT)
+        return 0;
+    std::fprintf(stderr, "Watchdog: the test still runs after %lu ms; ending the process.\n",
+                 static_cast<unsigned long>(dog.ms_));
+    std::fflush(stderr);
+    // The next test must not start in a mode this one left behind.
+    ChangeDisplaySettingsA(nullptr, 0);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 0;
+}
+
+std::string DescribeBox(const SeenBox& box)
+{
+    const char* icon = "no icon";
+    switch (box.icon) {
+    case MB_ICONEXCLAMATION: icon = "warning"; break;
+    case MB_ICONSTOP: icon = "stop"; break;
+    case MB_ICONINFORMATION: icon = "information"; break;
+    case MB_ICONQUESTION: icon = "question"; break;
+    }
+    const char* buttons = "other buttons";
+    switch (box.buttons) {
+    case MB_OK: buttons = "OK"; break;
+    case MB_OKCANCEL: buttons = "OK/Cancel"; break;
+    case MB_YESNO: buttons = "Yes/No"; break;
+    case MB_YESNOCANCEL: buttons = "Yes/No/Cancel"; break;
+    }
+    return box.text + " | " + box.caption + " | " + icon + " | " + buttons;
 }
 
 MessageBoxWatcher::MessageBoxWatcher()

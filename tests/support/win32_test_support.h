@@ -4,11 +4,47 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 // Dispatches the thread's messages for about `ms` milliseconds.
 void PumpMessages(DWORD ms);
+
+// The primary display's mode.
+struct DisplayMode {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bits = 0;
+    bool operator==(const DisplayMode&) const = default;
+};
+DisplayMode CurrentDisplayMode();
+// Switches the display the way a full-screen program does; true on success.
+bool SetDisplayMode(const DisplayMode& mode);
+std::string ToString(const DisplayMode& mode);  // "800x600x16"
+inline void PrintTo(const DisplayMode& mode, std::ostream* out) { *out << ToString(mode); }
+
+// The thread's cursor display count, read without changing it: the cursor
+// shows while it is 0 or more.
+int CursorDisplayCount();
+
+// Ends the process when a test is still running after `ms` milliseconds, so
+// a test that waits for something that never comes fails instead of hanging.
+// Puts the display back into its registry mode on the way out.
+class Watchdog {
+public:
+    explicit Watchdog(DWORD ms);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* self);
+
+    DWORD ms_;
+    HANDLE done_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
 
 // A message box seen by MessageBoxWatcher.
 struct SeenBox {
@@ -17,6 +53,10 @@ struct SeenBox {
     UINT icon;     // MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_ICONSTOP, MB_ICONQUESTION or 0
     UINT buttons;  // MB_OK, MB_YESNO, ... as far as can be told from the box's buttons
 };
+
+// "text | caption | icon | buttons", icon as "warning", "stop",
+// "information", "question" or "no icon", buttons as "OK", "Yes/No", ...
+std::string DescribeBox(const SeenBox& box);
 
 // Intercepts the message boxes this thread shows, through a CBT hook on the
 // real boxes: records each one and answers it with the next planned button
