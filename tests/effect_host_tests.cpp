@@ -158,46 +158,29 @@ struct Creation {
 
 class CreationWatcher {
 public:
-    explicit CreationWatcher(bool refuse) : refuse_(refuse)
+    explicit CreationWatcher(bool refuse)
+        : hook_([this, refuse](int code, WPARAM wParam, LPARAM lParam) {
+              if (code != HCBT_CREATEWND)
+                  return false;
+              const HWND window = reinterpret_cast<HWND>(wParam);
+              char className[32] = {};
+              GetClassNameA(window, className, sizeof(className));
+              if (lstrcmpA(className, kClassName) != 0)
+                  return false;
+              const CREATESTRUCTA& cs = *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+              created.push_back({window, cs.lpszName ? cs.lpszName : "", static_cast<DWORD>(cs.style),
+                                 cs.dwExStyle, RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, cs.hwndParent,
+                                 cs.hMenu, cs.hInstance, cs.lpCreateParams});
+              g_log.push_back(refuse ? "createWindow (refused)" : "createWindow");
+              return refuse;
+          })
     {
-        self_ = this;
-        hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
     }
-    ~CreationWatcher()
-    {
-        if (hook_)
-            UnhookWindowsHookEx(hook_);
-        self_ = nullptr;
-    }
-    CreationWatcher(const CreationWatcher&) = delete;
-    CreationWatcher& operator=(const CreationWatcher&) = delete;
 
     std::vector<Creation> created;
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_CREATEWND && self_) {
-            const HWND window = reinterpret_cast<HWND>(wParam);
-            char className[32] = {};
-            GetClassNameA(window, className, sizeof(className));
-            if (lstrcmpA(className, kClassName) == 0) {
-                const CREATESTRUCTA& cs = *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
-                self_->created.push_back({window, cs.lpszName ? cs.lpszName : "",
-                                          static_cast<DWORD>(cs.style), cs.dwExStyle,
-                                          RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy}, cs.hwndParent, cs.hMenu,
-                                          cs.hInstance, cs.lpCreateParams});
-                g_log.push_back(self_->refuse_ ? "createWindow (refused)" : "createWindow");
-                if (self_->refuse_)
-                    return 1;
-            }
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static inline CreationWatcher* self_ = nullptr;
-    bool refuse_;
-    HHOOK hook_ = nullptr;
+    CbtHook hook_;
 };
 
 // --- Default processing of WM_SYSCOMMAND, seen through its CBT hook call ----
@@ -207,33 +190,19 @@ private:
 class SysCommandWatcher {
 public:
     SysCommandWatcher()
+        : hook_([this](int code, WPARAM wParam, LPARAM) {
+              if (code != HCBT_SYSCOMMAND)
+                  return false;
+              reachedDefault.push_back(wParam);
+              return true;
+          })
     {
-        self_ = this;
-        hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
     }
-    ~SysCommandWatcher()
-    {
-        if (hook_)
-            UnhookWindowsHookEx(hook_);
-        self_ = nullptr;
-    }
-    SysCommandWatcher(const SysCommandWatcher&) = delete;
-    SysCommandWatcher& operator=(const SysCommandWatcher&) = delete;
 
     std::vector<WPARAM> reachedDefault;
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_SYSCOMMAND && self_) {
-            self_->reachedDefault.push_back(wParam);
-            return 1;
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static inline SysCommandWatcher* self_ = nullptr;
-    HHOOK hook_ = nullptr;
+    CbtHook hook_;
 };
 
 std::string Describe(const PIXELFORMATDESCRIPTOR& p)

@@ -1,10 +1,16 @@
 #include "support/win32_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-MessageBoxWatcher* g_watcher = nullptr;
+// One thread hook serves every CbtHook installed: the platform's hook
+// procedure carries no context of its own.
+HHOOK g_cbtHook = nullptr;
+std::vector<CbtHook::Callback*> g_cbtCallbacks;
+
+constexpr char kSeenProp[] = "MessageBoxWatcher.seen";
 
 // The message box's text control has this id on Windows and under Wine; the
 // icon control's id differs between the two.
@@ -142,37 +148,56 @@ std::string DescribeBox(const SeenBox& box)
     return box.text + " | " + box.caption + " | " + icon + " | " + buttons;
 }
 
-MessageBoxWatcher::MessageBoxWatcher()
+CbtHook::CbtHook(Callback callback) : callback_(std::move(callback))
 {
-    g_watcher = this;
-    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    if (g_cbtCallbacks.empty())
+        g_cbtHook = SetWindowsHookExA(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+    g_cbtCallbacks.push_back(&callback_);
 }
 
-MessageBoxWatcher::~MessageBoxWatcher()
+CbtHook::~CbtHook()
 {
-    if (hook_)
-        UnhookWindowsHookEx(hook_);
-    g_watcher = nullptr;
+    g_cbtCallbacks.erase(std::find(g_cbtCallbacks.begin(), g_cbtCallbacks.end(), &callback_));
+    if (g_cbtCallbacks.empty() && g_cbtHook) {
+        UnhookWindowsHookEx(g_cbtHook);
+        g_cbtHook = nullptr;
+    }
 }
 
-LRESULT CALLBACK MessageBoxWatcher::Hook(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK CbtHook::Proc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && g_watcher) {
-        const HWND window = reinterpret_cast<HWND>(wParam);
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof(className));
-        if (lstrcmpA(className, "#32770") == 0 && GetDlgItem(window, kBoxTextId))
-            g_watcher->Capture(window);
+    // A callback may install or remove hooks (a box shown from it): walk a copy.
+    const std::vector<Callback*> callbacks = g_cbtCallbacks;
+    for (Callback* callback : callbacks) {
+        if ((*callback)(code, wParam, lParam))
+            return 1;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+MessageBoxWatcher::MessageBoxWatcher()
+    : hook_([this](int code, WPARAM wParam, LPARAM) {
+          if (code == HCBT_ACTIVATE) {
+              const HWND window = reinterpret_cast<HWND>(wParam);
+              char className[16] = {};
+              GetClassNameA(window, className, sizeof(className));
+              if (lstrcmpA(className, "#32770") == 0 && GetDlgItem(window, kBoxTextId))
+                  Capture(window);
+          } else if (code == HCBT_DESTROYWND) {
+              // A window must lose its properties before it is destroyed.
+              RemovePropA(reinterpret_cast<HWND>(wParam), kSeenProp);
+          }
+          return false;
+      })
+{
 }
 
 void MessageBoxWatcher::Capture(HWND box)
 {
     // A box activates again after it regains the focus: record it once.
-    if (GetPropA(box, "MessageBoxWatcher.seen"))
+    if (GetPropA(box, kSeenProp))
         return;
-    SetPropA(box, "MessageBoxWatcher.seen", reinterpret_cast<HANDLE>(1));
+    SetPropA(box, kSeenProp, reinterpret_cast<HANDLE>(1));
 
     SeenBox seen;
     char buffer[1024] = {};

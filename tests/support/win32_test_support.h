@@ -46,6 +46,25 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// Owns a CBT hook on this thread that hands every notification to a callback.
+// The callback answers true to refuse what is notified (a creation, an
+// activation, a system command), as a CBT hook's nonzero result does. Several
+// may be installed at once; each sees every notification until one refuses.
+class CbtHook {
+public:
+    using Callback = std::function<bool(int code, WPARAM wParam, LPARAM lParam)>;
+
+    explicit CbtHook(Callback callback);
+    ~CbtHook();
+    CbtHook(const CbtHook&) = delete;
+    CbtHook& operator=(const CbtHook&) = delete;
+
+private:
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);
+
+    Callback callback_;
+};
+
 // A message box seen by MessageBoxWatcher.
 struct SeenBox {
     std::string text;
@@ -65,7 +84,6 @@ std::string DescribeBox(const SeenBox& box);
 class MessageBoxWatcher {
 public:
     MessageBoxWatcher();
-    ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
 
@@ -74,10 +92,9 @@ public:
     const std::vector<SeenBox>& Seen() const { return seen_; }
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
     void Capture(HWND box);
 
-    HHOOK hook_ = nullptr;
+    CbtHook hook_;
     std::vector<int> answers_;
     std::vector<SeenBox> seen_;
 };
