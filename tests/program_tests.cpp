@@ -419,4 +419,51 @@ std::string CaseName(const ::testing::TestParamInfo<CommandLineCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramCommandLineTest, ::testing::ValuesIn(kCommandLineCases), CaseName);
 
+// The resources the system reads from a screensaver file without running it:
+// the name for its list, the icon, the manifest and the version.
+TEST(ProgramResourcesTest, NameIconManifestAndVersion)
+{
+    const std::string path = ProgramPath();
+    const HMODULE program = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+
+    char name[128] = {};
+    EXPECT_EQ(LoadStringA(program, 1, name, sizeof(name)), 31);
+    EXPECT_STREQ(name, kEffectTitle);
+
+    for (int size : {32, 16}) {
+        SCOPED_TRACE(testing::Message() << "icon 100 at " << size << " px");
+        const HICON icon = static_cast<HICON>(LoadImageA(program, MAKEINTRESOURCEA(100), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour = {};
+        GetObjectA(info.hbmColor, sizeof(colour), &colour);
+        EXPECT_EQ(colour.bmWidth, size) << "an image of this size exists and was not scaled";
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+
+    const HRSRC manifestInfo = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(manifestInfo, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(program, manifestInfo))),
+                               SizeofResource(program, manifestInfo));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(manifest.find("<dpiAware"), std::string::npos);
+    FreeLibrary(program);
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version resource";
+    std::vector<char> version(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, version.data()));
+    char* description = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(version.data(), "\\StringFileInfo\\040904E4\\FileDescription",
+                               reinterpret_cast<void**>(&description), &length));
+    EXPECT_STREQ(description, kEffectTitle);
+}
+
 }  // namespace
