@@ -1,0 +1,51 @@
+// The General settings: the user's hot corners, mute, mouse sensitivity,
+// password delay and active configuration, with a saved copy to undo
+// changes, kept in the current user's registry.
+#pragma once
+
+#include "framework/zorvik.h"
+
+// Corner values, in corner order top-left, top-right, bottom-right, bottom-left.
+enum : BYTE { CORNER_DEFAULT = 0, CORNER_NOW = 1, CORNER_NEVER = 2 };
+
+class GeneralSettings {
+public:
+    // The defaults, then the registry, then the saved copy.
+    GeneralSettings();
+
+    // Working values from the registry; what is missing or unreadable stays.
+    void ReadRegistry();
+    // Working values to the registry: 0, or the error of creating the key.
+    LONG WriteRegistry() const;
+    // Working values into the saved copy.
+    void RememberValues();
+    // Saved copy back into the working values: 1 when anything differed, else 0.
+    int RevertValues();
+
+    // The working values as handed to clients (the size field is left alone).
+    void CopyTo(GeneralPrefs& prefs) const;
+
+    LONG filling = 0;  // the General page is filling its controls: notifications are ignored
+    BYTE corners[4] = {};
+    BYTE savedCorners[4] = {};
+    LONG muteSound = 0;
+    LONG savedMuteSound = 0;
+    LONG mouseThreshold = 0;  // pixels along either axis
+    LONG savedMouseThreshold = 0;
+    LONG thresholdIndex = 0;  // 0 to 3: position in the sensitivity list
+    LONG savedThresholdIndex = 0;
+    LONG passwordDelay = 60;  // seconds
+    LONG savedPasswordDelay = 0;
+    LONG delayUnitIndex = 0;  // 0 seconds, 1 minutes
+    LONG savedDelayUnitIndex = 0;
+    LONG activeConfig = 0;
+    LONG savedActiveConfig = 0;
+};
+
+// "Mouse Corners": one character per corner from "-YN". `text` holds up to
+// four characters; positions past its end, and any character other than 'Y'
+// and 'N', are Default.
+void DecodeCorners(const char* text, BYTE corners[4]);
+void EncodeCorners(const BYTE corners[4], char text[5]);
+// An index read from the registry, compared unsigned: above `highest` it becomes `highest`.
+DWORD ClampIndex(DWORD value, DWORD highest);

@@ -1,0 +1,63 @@
+// Small owners for Win32 handles, so that every path releases what it took.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// Owns a handle of type T and releases it with Release when it goes.
+template <typename T, auto Release>
+class Owned {
+public:
+    Owned() = default;
+    explicit Owned(T handle) : handle_(handle) {}
+    ~Owned() { Reset(); }
+    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, T{})) {}
+    Owned& operator=(Owned&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, T{});
+        }
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+
+    T Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != T{}; }
+    // Receives a handle from a call that writes one, like RegOpenKeyExA.
+    T* Put()
+    {
+        Reset();
+        return &handle_;
+    }
+    // Gives the handle up without releasing it.
+    T Detach() { return std::exchange(handle_, T{}); }
+    void Reset(T handle = T{})
+    {
+        if (handle_ != T{})
+            Release(handle_);
+        handle_ = handle;
+    }
+
+private:
+    T handle_{};
+};
+
+using OwnedKey = Owned<HKEY, RegCloseKey>;
+using OwnedLibrary = Owned<HMODULE, FreeLibrary>;
+using OwnedHandle = Owned<HANDLE, CloseHandle>;
+using OwnedLocal = Owned<HLOCAL, LocalFree>;
+
+// Holds a critical section for the life of a scope.
+class CriticalSectionLock {
+public:
+    explicit CriticalSectionLock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+    ~CriticalSectionLock() { LeaveCriticalSection(&section_); }
+    CriticalSectionLock(const CriticalSectionLock&) = delete;
+    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+private:
+    CRITICAL_SECTION& section_;
+};

@@ -1,0 +1,92 @@
+// The Zorvik saver framework's interface for client programs: its window
+// messages, the records that cross the client boundary and its entries.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Window messages of the framework (all from WM_APP upwards).
+enum : UINT {
+    SCRM_VERIFYPW = 0x8000,      // verify the password; TRUE when the user may leave
+    SCRM_ACTIVECONFIG = 0x8001,  // open the configuration dialog over the running saver
+    SCRM_PREFSCHANGED = 0x8002,  // General settings changed or applied
+    SCRM_TIMER = 0x8003,         // timer tick; the answer is the next period in ms, -1 for none
+    SCRM_DIALOGACTIVE = 0x8004,  // wParam 1 or 0: a modal dialog is, or is no longer, up
+    SCRM_INTERNAL = 0x8009,      // the framework's own timer protocol (SCRINTERNAL_ codes)
+
+    // Sent to the host window of the host-window entry.
+    SCRM_HOSTPREVIEWDLG = 0x8064,
+    SCRM_HOSTPREVIEWSYS = 0x8065,
+    SCRM_HOSTPREVIEW = 0x8066,
+    SCRM_HOSTSAVER = 0x8067,
+    SCRM_HOSTWINDOW = 0x8068,
+    SCRM_HOSTCONFIG = 0x8069,
+    SCRM_HOSTABOUT = 0x806A,
+    SCRM_HOSTCHANGEPW = 0x806B,
+    // 0x806C and 0x806D are reserved in the same range.
+};
+
+// wParam codes of SCRM_INTERNAL.
+enum : WPARAM {
+    SCRINTERNAL_ASKPERIOD = 0,
+    SCRINTERNAL_HADENOUGH = 1,
+    SCRINTERNAL_STARTTIMER = 2,
+};
+
+// The client's preferences. Field order and offsets are part of the
+// interface: 556 bytes in the 32-bit build.
+struct SaverPrefs {
+    LONG size;                        // set by ScrCopyPrefs, ignored by ScrSetPrefs
+    BOOL allowActiveConfig;           // offer active configuration
+    BOOL offerMuteSound;              // offer the "Mute Sound" setting
+    BOOL debug;                       // write log lines, show developer boxes
+    BOOL debugWindow;                 // saver in a small overlapped window
+    BOOL noAboutMenu;                 // no "&About" in the sheet's system menu
+    void* prefsCallback;              // when set, previews in the sheet get no notices
+    BOOL noTimers;                    // timers off
+    char text1[256];                  // stored and handed back unchanged
+    char text2[256];
+    BOOL alwaysPassword;              // the General page says a password is always used
+    BOOL neverPassword;               // the saver never requires a password
+    BOOL passwordBeforeActiveConfig;  // not consulted by the framework
+};
+
+// The General settings as handed to clients and other windows: 24 bytes.
+struct GeneralPrefs {
+    LONG size;           // set by the caller
+    BYTE corners[4];     // top-left, top-right, bottom-right, bottom-left: 0 Default, 1 Now, 2 Never
+    LONG muteSound;
+    LONG mouseThreshold;  // pixels
+    LONG passwordDelay;   // seconds
+    LONG activeConfig;
+};
+
+#ifndef _WIN64
+static_assert(sizeof(SaverPrefs) == 556, "SaverPrefs is 556 bytes in the 32-bit build");
+static_assert(offsetof(SaverPrefs, prefsCallback) == 24 && offsetof(SaverPrefs, noTimers) == 28 &&
+                  offsetof(SaverPrefs, text1) == 32 && offsetof(SaverPrefs, text2) == 288 &&
+                  offsetof(SaverPrefs, alwaysPassword) == 544 &&
+                  offsetof(SaverPrefs, passwordBeforeActiveConfig) == 552,
+              "SaverPrefs offsets of the 32-bit build");
+#endif
+static_assert(sizeof(GeneralPrefs) == 24 && offsetof(GeneralPrefs, corners) == 4 &&
+                  offsetof(GeneralPrefs, muteSound) == 8 && offsetof(GeneralPrefs, activeConfig) == 20,
+              "GeneralPrefs is 24 bytes without gaps");
+
+extern "C" {
+
+// A new record holding the current preferences; the client owns it until it
+// hands it to ScrSetPrefs. Null when no memory is left.
+SaverPrefs* WINAPI ScrCopyPrefs();
+// Installs the preferences and frees the record (refused while a mode runs).
+void WINAPI ScrSetPrefs(SaverPrefs* prefs);
+
+// Starts and stops the timer of a saver window.
+void WINAPI ScrStartTimer(HWND window);
+void WINAPI ScrStopTimer(HWND window);
+
+// Fills the caller's record from the registry; its size field is left alone.
+void WINAPI ScrGetGeneralPrefs(GeneralPrefs* prefs);
+
+}  // extern "C"

@@ -1,0 +1,7 @@
+#include "saver/saver_window_state.h"
+
+SaverWindowState& SaverWindow()
+{
+    static SaverWindowState state;
+    return state;
+}

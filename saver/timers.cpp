@@ -1,0 +1,349 @@
+#include "saver/timers.h"
+
+#include "framework/diagnostics.h"
+#include "framework/framework_state.h"
+#include "framework/owned.h"
+#include "framework/prefs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace {
+
+ThreadListNode* g_timerThreadList = nullptr;  // every worker of the run, newest first
+CRITICAL_SECTION g_timerThreadListLock;       // guards the list
+bool g_timerThreadListLockReady = false;      // a run with timers is under way
+
+bool TimersOff()
+{
+    return CurrentPrefs().noTimers != 0;
+}
+
+HLOCAL TimerBlock(HWND window)
+{
+    return static_cast<HLOCAL>(GetPropA(window, kTimerProperty));
+}
+
+// Clears `running` and tells the worker to end. The worker may free the
+// record as soon as it sees `running` cleared, so nothing of it is read after.
+void StopWorker(TimerData* data)
+{
+    const DWORD worker = data->threadId;
+    {
+        CriticalSectionLock hold(data->lock);
+        data->running = 0;
+    }
+    PostThreadMessageA(worker, WM_QUIT, 0, 0);
+}
+
+bool IsRunning(TimerData* data)
+{
+    CriticalSectionLock hold(data->lock);
+    return data->running != 0;
+}
+
+void FreeTimerData(TimerData* data)
+{
+    if (data->wakeEvent)
+        CloseHandle(data->wakeEvent);
+    DeleteCriticalSection(&data->lock);
+    delete data;
+}
+
+// Keeps the worker's handle for the end-of-run wait. Outside a run nobody
+// waits for it, so the handle is closed at once.
+void ListWorker(HANDLE thread)
+{
+    if (!g_timerThreadListLockReady) {
+        CloseHandle(thread);
+        return;
+    }
+    auto* node = new (std::nothrow) ThreadListNode{thread, nullptr};
+    if (!node) {
+        CloseHandle(thread);
+        return;
+    }
+    CriticalSectionLock hold(g_timerThreadListLock);
+    node->next = g_timerThreadList;
+    g_timerThreadList = node;
+}
+
+// Waits for all `count` threads, in batches of what one wait can take, for
+// at most `limitMs` in all. True when every one has ended.
+bool WaitForThreads(const HANDLE* threads, size_t count, DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    for (size_t done = 0; done < count;) {
+        const auto batch = static_cast<DWORD>(std::min<size_t>(count - done, MAXIMUM_WAIT_OBJECTS));
+        const DWORD elapsed = GetTickCount() - start;
+        const DWORD left = elapsed < limitMs ? limitMs - elapsed : 0;
+        if (WaitForMultipleObjects(batch, threads + done, TRUE, left) >= WAIT_OBJECT_0 + batch)
+            return false;
+        done += batch;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CreateTimerProp(HWND window)
+{
+    if (TimerBlock(window))
+        return;
+    HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(TimerData*));
+    if (block && !SetPropA(window, kTimerProperty, block))
+        LocalFree(block);
+}
+
+void SetTimerData(HWND window, TimerData* data)
+{
+    HLOCAL block = TimerBlock(window);
+    if (!block)
+        return;
+    if (auto* slot = static_cast<TimerData**>(LocalLock(block))) {
+        *slot = data;
+        LocalUnlock(block);
+    }
+}
+
+TimerData* GetTimerData(HWND window)
+{
+    HLOCAL block = TimerBlock(window);
+    if (!block)
+        return nullptr;
+    auto* slot = static_cast<TimerData**>(LocalLock(block));
+    if (!slot)
+        return nullptr;
+    TimerData* data = *slot;
+    LocalUnlock(block);
+    return data;
+}
+
+void RemoveTimerProp(HWND window)
+{
+    HLOCAL block = TimerBlock(window);
+    if (!block)
+        return;
+    LocalFree(block);
+    RemovePropA(window, kTimerProperty);
+}
+
+DWORD RemainingWait(DWORD period, DWORD askedAt, DWORD answeredAt)
+{
+    // Elapsed time by difference, so that the wrap of the tick count every
+    // 49.7 days does not cut a period short.
+    const DWORD elapsed = answeredAt - askedAt;
+    return elapsed < period ? period - elapsed : 0;
+}
+
+DWORD WINAPI TimerThreadProc(void* parameter)
+{
+    auto* data = static_cast<TimerData*>(parameter);
+    const HWND window = data->hwnd;
+    bool quit = false;
+    bool hadEnough = false;
+    while (!quit) {
+        MSG message;
+        const bool fetched = hadEnough ? GetMessageA(&message, nullptr, 0, 0xFFFF) != -1
+                                       : PeekMessageA(&message, nullptr, 0, 0xFFFF, PM_REMOVE) != FALSE;
+        if (fetched) {
+            if (message.message == WM_QUIT) {
+                quit = true;
+            } else {
+                char text[100];
+                std::snprintf(text, sizeof text, "Thread message: msg=%x wParam=%x lParam=%x", message.message,
+                              static_cast<unsigned>(message.wParam), static_cast<unsigned>(message.lParam));
+                DebugLog(text);
+                DebugMessageBox(nullptr, text, "Thread message");
+            }
+        }
+        if (quit || hadEnough)
+            continue;
+        // Stopped: end now. A WM_QUIT posted before this thread had a
+        // message queue is lost, so waiting for it could last forever.
+        if (!IsRunning(data))
+            break;
+        const DWORD askedAt = GetTickCount();
+        const auto period =
+            static_cast<DWORD>(SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, 0));
+        const DWORD answeredAt = GetTickCount();
+        if (period == 0)
+            continue;
+        if (period == INFINITE) {
+            DebugLog("Thread: infinite delay specified, so posting a 'had enough'");
+            hadEnough = true;
+            PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, 0);
+            continue;
+        }
+        const DWORD wait = RemainingWait(period, askedAt, answeredAt);
+        if (wait == 0)
+            Sleep(0);
+        else if (WaitForSingleObject(data->wakeEvent, wait) == WAIT_OBJECT_0)
+            ResetEvent(data->wakeEvent);
+    }
+    DebugLog("Thread coming to an end. Deleting threaddata");
+    FreeTimerData(data);
+    return 0;
+}
+
+extern "C" void WINAPI ScrStartTimer(HWND window)
+{
+    EnsureStarted();
+    if (TimersOff()) {
+        DebugLog("ScrStartTimer: Timers have been turned off in the prefs: they are not being initialized");
+        return;
+    }
+    DebugLog("ScrStartTimer: creating a timer...");
+    if (GetTimerData(window)) {
+        DebugLog("ScrStartTimer: cannot restart, because one was already there!");
+        return;
+    }
+    // Without the property made at WM_CREATE the timer could never be stopped.
+    if (!TimerBlock(window)) {
+        DebugLog("ScrStartTimer: the window has no timer property, so no timer is started");
+        return;
+    }
+    auto* data = new (std::nothrow) TimerData{};
+    if (!data)
+        return;
+    InitializeCriticalSection(&data->lock);
+    data->wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    data->hwnd = window;
+    data->running = 1;
+    SetTimerData(window, data);
+    DebugLog("ScrStartTimer: am able to work with timers!");
+
+    HANDLE thread = data->wakeEvent ? CreateThread(nullptr, 4096, TimerThreadProc, data, 0, &data->threadId) : nullptr;
+    if (!thread) {
+        DebugLog("ScrStartTimer: could not start the timer thread");
+        SetTimerData(window, nullptr);
+        FreeTimerData(data);
+        return;
+    }
+    data->thread = thread;
+    SetThreadPriority(thread, GetThreadPriority(GetCurrentThread()) - 1);
+    ListWorker(thread);
+}
+
+extern "C" void WINAPI ScrStopTimer(HWND window)
+{
+    if (!window) {
+        DebugLog("ScrStopTimer: hwnd is null!");
+        return;
+    }
+    EnsureStarted();
+    if (TimersOff()) {
+        DebugLog("ScrStopTimer: Timers have been turned off: you can not destroy them.");
+        return;
+    }
+    TimerData* data = GetTimerData(window);
+    if (!data) {
+        DebugLog("ScrStopTimer: the timer had already been destroyed. This isn't necessarily bad.");
+        return;
+    }
+    DebugLog("ScrStopTimer: destroying timer...");
+    StopWorker(data);
+    SetTimerData(window, nullptr);
+}
+
+void TimerWindowCreated(HWND window)
+{
+    CreateTimerProp(window);
+    if (!TimersOff())
+        PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, 0);
+}
+
+LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
+{
+    switch (code) {
+    case SCRINTERNAL_STARTTIMER:
+        ScrStartTimer(window);
+        break;
+    case SCRINTERNAL_ASKPERIOD:
+        if (!TimersOff() && GetTimerData(window))
+            return SendMessageA(window, SCRM_TIMER, code, lParam);
+        break;
+    case SCRINTERNAL_HADENOUGH:
+        if (TimersOff())
+            break;
+        DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
+        if (TimerData* data = GetTimerData(window)) {
+            StopWorker(data);
+        } else {
+            constexpr char kText[] = "SCRINTERNAL_HADENOUGH: strangely, the timer has disappeared!";
+            DebugLog(kText);
+            DebugMessageBox(window, kText, "SCRTIMER error");
+        }
+        SetTimerData(window, nullptr);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, SCRM_INTERNAL, code, lParam);
+}
+
+LRESULT UnansweredTimerTick()
+{
+    constexpr char kStars[] = "******************************************************************************";
+    static_assert(sizeof kStars == 79, "a line of 78 asterisks");
+    DebugLog(kStars);
+    DebugLog("** SCRM_TIMER: being turned off. If you want it to keep going, you must return its period.");
+    DebugLog(kStars);
+    return -1;
+}
+
+void WakeTimer(HWND window)
+{
+    if (TimerData* data = GetTimerData(window))
+        SetEvent(data->wakeEvent);
+}
+
+void TimerWindowDestroyed(HWND window)
+{
+    ScrStopTimer(window);
+    RemoveTimerProp(window);
+}
+
+void BeginTimerThreadList()
+{
+    g_timerThreadList = nullptr;
+    if (!TimersOff() && !g_timerThreadListLockReady) {
+        InitializeCriticalSection(&g_timerThreadListLock);
+        g_timerThreadListLockReady = true;
+    }
+}
+
+int EndTimerThreadList(int result, DWORD limitMs)
+{
+    if (!g_timerThreadListLockReady)
+        return result;  // timers were off: no worker was started
+    size_t count = 0;
+    std::unique_ptr<HANDLE[]> threads;
+    {
+        CriticalSectionLock hold(g_timerThreadListLock);
+        for (ThreadListNode* node = g_timerThreadList; node; node = node->next)
+            ++count;
+        threads.reset(count ? new (std::nothrow) HANDLE[count] : nullptr);
+        size_t i = 0;
+        for (ThreadListNode* node = g_timerThreadList; node && threads; node = node->next)
+            threads[i++] = node->thread;
+    }
+    if (count > 0 && (!threads || !WaitForThreads(threads.get(), count, limitMs))) {
+        DebugLog("Not all threads have terminated!");
+        DebugMessageBox(nullptr, "Not all threads have terminated", "ThreadTimer error");
+    }
+    threads.reset();
+    {
+        CriticalSectionLock hold(g_timerThreadListLock);
+        while (ThreadListNode* node = g_timerThreadList) {
+            g_timerThreadList = node->next;
+            CloseHandle(node->thread);
+            delete node;
+        }
+    }
+    DeleteCriticalSection(&g_timerThreadListLock);
+    g_timerThreadListLockReady = false;
+    return result;
+}

@@ -1,0 +1,59 @@
+// One timer per saver window: a worker thread asks the window, through a
+// message sent into the window's own thread, how long to wait until the next
+// tick, and waits that long. The client does its periodic work while
+// answering SCRM_TIMER, so all of it runs on the window's thread.
+#pragma once
+
+#include "framework/zorvik.h"
+
+// The record of a running timer: made by ScrStartTimer on the window's
+// thread, freed by its worker when the worker ends.
+struct TimerData {
+    HWND hwnd;
+    CRITICAL_SECTION lock;  // guards running
+    LONG running;           // 1 while the worker shall keep asking; cleared once by a stop
+    HANDLE wakeEvent;       // manual reset: ends the worker's current wait early
+    DWORD threadId;
+    HANDLE thread;
+};
+
+// Every worker started during a run, ended or not, newest first.
+struct ThreadListNode {
+    HANDLE thread;
+    ThreadListNode* next;
+};
+
+// The window property whose block holds the window's TimerData pointer.
+constexpr char kTimerProperty[] = "PROP_ZORVIKTIMERDATA";
+
+// The property block from WM_CREATE to WM_DESTROY, and the pointer in it.
+void CreateTimerProp(HWND window);
+void SetTimerData(HWND window, TimerData* data);
+TimerData* GetTimerData(HWND window);
+void RemoveTimerProp(HWND window);
+
+DWORD WINAPI TimerThreadProc(void* data);
+
+// How long the worker still waits after asking at `askedAt` for a period and
+// getting the answer at `answeredAt` (tick counts, unsigned arithmetic).
+DWORD RemainingWait(DWORD period, DWORD askedAt, DWORD answeredAt);
+
+// The window's side of the protocol, as the default saver procedure runs it.
+// At WM_CREATE: the property, and the start request unless timers are off.
+void TimerWindowCreated(HWND window);
+// SCRM_INTERNAL: the answer to give.
+LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam);
+// SCRM_TIMER left unanswered by the client: stop after this tick (-1).
+LRESULT UnansweredTimerTick();
+// New settings: the worker asks for the next period at once.
+void WakeTimer(HWND window);
+// At WM_DESTROY: stop the timer, then remove the property.
+void TimerWindowDestroyed(HWND window);
+
+// The run core's share: an empty list (and its lock unless timers are off)
+// when a run starts; at its end, wait at most `limitMs` in all for every
+// worker of the run, report the ones still running, release the list and
+// hand back the mode's result.
+constexpr DWORD kTimerThreadWaitLimit = 10000;
+void BeginTimerThreadList();
+int EndTimerThreadList(int result, DWORD limitMs = kTimerThreadWaitLimit);
