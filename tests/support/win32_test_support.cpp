@@ -207,6 +207,7 @@ void MessageBoxWatcher::Capture(HWND box)
     seen.text = buffer;
     seen.icon = IconStyleOf(box);
     seen.buttons = ButtonsOf(box);
+    seen.owner = GetWindow(box, GW_OWNER);
     seen_.push_back(seen);
     if (onShow)
         onShow(seen);
@@ -217,4 +218,65 @@ void MessageBoxWatcher::Capture(HWND box)
         answers_.erase(answers_.begin());
     }
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+}
+
+namespace {
+DebugOutputCapture* g_debugOutputCapture = nullptr;
+}
+
+// OutputDebugString raises DBG_PRINTEXCEPTION_C with the text when no
+// debugger takes it; a vectored handler sees it first on every thread.
+DebugOutputCapture::DebugOutputCapture()
+{
+    InitializeCriticalSection(&lock_);
+    g_debugOutputCapture = this;
+    handler_ = AddVectoredExceptionHandler(1, Handler);
+}
+
+DebugOutputCapture::~DebugOutputCapture()
+{
+    RemoveVectoredExceptionHandler(handler_);
+    g_debugOutputCapture = nullptr;
+    DeleteCriticalSection(&lock_);
+}
+
+LONG CALLBACK DebugOutputCapture::Handler(EXCEPTION_POINTERS* exception)
+{
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    DebugOutputCapture* self = g_debugOutputCapture;
+    if (self && record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2) {
+        const auto* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+        EnterCriticalSection(&self->lock_);
+        self->lines_.emplace_back(text);
+        LeaveCriticalSection(&self->lock_);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+std::vector<std::string> DebugOutputCapture::Lines() const
+{
+    EnterCriticalSection(&lock_);
+    std::vector<std::string> lines = lines_;
+    LeaveCriticalSection(&lock_);
+    return lines;
+}
+
+std::vector<std::string> DebugOutputCapture::Texts() const
+{
+    std::vector<std::string> texts = Lines();
+    for (std::string& text : texts) {
+        const std::string ending = "  \n\r";
+        if (text.size() < ending.size() || text.compare(text.size() - ending.size(), ending.size(), ending) != 0)
+            continue;
+        const size_t bodyEnd = text.find_last_not_of('_', text.size() - ending.size() - 1);
+        text.erase(bodyEnd == std::string::npos ? 0 : bodyEnd + 1);
+    }
+    return texts;
+}
+
+void DebugOutputCapture::Clear()
+{
+    EnterCriticalSection(&lock_);
+    lines_.clear();
+    LeaveCriticalSection(&lock_);
 }

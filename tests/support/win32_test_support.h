@@ -71,11 +71,36 @@ struct SeenBox {
     std::string caption;
     UINT icon;     // MB_ICONEXCLAMATION, MB_ICONINFORMATION, MB_ICONSTOP, MB_ICONQUESTION or 0
     UINT buttons;  // MB_OK, MB_YESNO, ... as far as can be told from the box's buttons
+    HWND owner;    // null for a box without owner
 };
 
 // "text | caption | icon | buttons", icon as "warning", "stop",
 // "information", "question" or "no icon", buttons as "OK", "Yes/No", ...
 std::string DescribeBox(const SeenBox& box);
+
+// Collects what the process writes to the debugger output (OutputDebugString),
+// from every thread, while it lives: one entry per call, as written. Only one
+// may exist at a time.
+class DebugOutputCapture {
+public:
+    DebugOutputCapture();
+    ~DebugOutputCapture();
+    DebugOutputCapture(const DebugOutputCapture&) = delete;
+    DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
+
+    std::vector<std::string> Lines() const;
+    // The lines without the framework's log-line ending (a row of
+    // underscores, two spaces, a line feed and a carriage return).
+    std::vector<std::string> Texts() const;
+    void Clear();
+
+private:
+    static LONG CALLBACK Handler(EXCEPTION_POINTERS* exception);
+
+    void* handler_ = nullptr;
+    mutable CRITICAL_SECTION lock_;
+    std::vector<std::string> lines_;
+};
 
 // Intercepts the message boxes this thread shows, through a CBT hook on the
 // real boxes: records each one and answers it with the next planned button
