@@ -74,8 +74,8 @@ int DoVerifyPwDialog(HWND saver)
     if (!functionName)
         return Answer("DoVerifyPwDialog: failed to load 'verifypw' string. Aborting", IDOK);
     const auto verify = LookUpExport<VerifyScreenSavePwdProc>(library, functionName.Text());
-    if (!verify) {
-        library.Detach(); return Answer("DoVerifyPwDialog: could not get verifypw proc address. Aborting", IDOK); }
+    if (!verify)
+        return Answer("DoVerifyPwDialog: could not get verifypw proc address. Aborting", IDOK);
 
     ShowCursor(TRUE);
     DebugLog("DoVerifyPwDialog: about to do VerifyScreenSavePwd...");

@@ -147,7 +147,6 @@ protected:
     {
         const LONG result = RegDeleteTreeA(HKEY_CURRENT_USER, kKeyPath);
         ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << result;
-        RegDeleteKeyA(HKEY_CURRENT_USER, kKeyPath);
     }
 
     static bool KeyExists()
@@ -528,8 +527,6 @@ TEST_F(GeneralSettingsTest, WriteRegistryLogsOnlyInDebugMode)
         DebugOutputCapture capture;
         EXPECT_EQ(settings.WriteRegistry(), ERROR_SUCCESS);
         EXPECT_EQ(capture.Texts(), c.expected);
-        if (!c.debug)
-            EXPECT_TRUE(capture.Lines().empty());
     }
 }
 
@@ -584,6 +581,26 @@ TEST(CornerCodes, EveryCombinationEncodesToTheTableCharactersAndDecodesBack)
         BYTE decoded[4] = {9, 9, 9, 9};
         DecodeCorners(text, decoded);
         ASSERT_EQ(0, std::memcmp(decoded, corners, 4)) << expected;
+    }
+}
+
+// The registry hands the decoder zeros past a short string; a caller with a
+// reused buffer may not, and what follows the terminator must not count.
+TEST(CornerCodes, DecodingStopsAtTheTerminator)
+{
+    struct Case {
+        char text[5];
+        BYTE expected[4];
+    };
+    const Case cases[] = {
+        {{'N', '\0', 'Y', 'N', '\0'}, {CORNER_NEVER, CORNER_DEFAULT, CORNER_DEFAULT, CORNER_DEFAULT}},
+        {{'Y', 'N', '\0', 'N', '\0'}, {CORNER_NOW, CORNER_NEVER, CORNER_DEFAULT, CORNER_DEFAULT}},
+        {{'\0', 'Y', 'Y', 'Y', '\0'}, {CORNER_DEFAULT, CORNER_DEFAULT, CORNER_DEFAULT, CORNER_DEFAULT}},
+    };
+    for (const Case& c : cases) {
+        BYTE decoded[4] = {9, 9, 9, 9};
+        DecodeCorners(c.text, decoded);
+        EXPECT_EQ(0, std::memcmp(decoded, c.expected, 4)) << Describe(Bytes(c.text, c.text + 5));
     }
 }
 

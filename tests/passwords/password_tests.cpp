@@ -210,6 +210,20 @@ protected:
         log_.Clear();
     }
 
+    // The call's answer and the log lines it wrote, taken before a failed
+    // check adds GoogleTest's own text to the debugger output.
+    struct Outcome {
+        int result;
+        Lines log;
+    };
+    template <typename Call>
+    Outcome Logged(Call call)
+    {
+        log_.Clear();
+        const int result = call();
+        return {result, log_.Texts()};
+    }
+
     Watchdog watchdog_{20000};
     DesktopPasswordSetting desktopSetting_;
     TestWindow window_;
@@ -252,14 +266,14 @@ TEST_F(PasswordTest, NeedPasswordHoldsBackUntilTheDelayHasPassed)
         DesktopPasswordSetting::SetDword(c.setting);
         SaverWindow().startTicks = c.startTicks;
         SaverWindow().passwordDelay = c.delaySeconds;
-        log_.Clear();
 
-        EXPECT_EQ(NeedPasswordAt(c.startTicks + c.elapsedMs), c.expected);
+        const Outcome outcome = Logged([&] { return NeedPasswordAt(c.startTicks + c.elapsedMs); });
+        EXPECT_EQ(outcome.result, c.expected);
 
         const Lines expectedLog = c.asksRegistry
                                       ? Lines{kTimerLine, kRegistryLine, c.expected ? kNeededLine : kNotNeededLine}
                                       : Lines{kTimerLine, kWithinDelayLine};
-        EXPECT_EQ(log_.Texts(), expectedLog);
+        EXPECT_EQ(outcome.log, expectedLog);
     }
 }
 
@@ -269,13 +283,14 @@ TEST_F(PasswordTest, NeedPasswordTakesTheCurrentTickCount)
     SaverWindow().passwordDelay = 60;
 
     SaverWindow().startTicks = GetTickCount();
-    EXPECT_EQ(NeedPassword(), 0);
-    EXPECT_EQ(log_.Texts(), (Lines{kTimerLine, kWithinDelayLine}));
+    const Outcome justStarted = Logged([&] { return NeedPassword(); });
+    EXPECT_EQ(justStarted.result, 0);
+    EXPECT_EQ(justStarted.log, (Lines{kTimerLine, kWithinDelayLine}));
 
-    log_.Clear();
     SaverWindow().startTicks = GetTickCount() - 65000;
-    EXPECT_EQ(NeedPassword(), 1);
-    EXPECT_EQ(log_.Texts(), (Lines{kTimerLine, kRegistryLine, kNeededLine}));
+    const Outcome delayOver = Logged([&] { return NeedPassword(); });
+    EXPECT_EQ(delayOver.result, 1);
+    EXPECT_EQ(delayOver.log, (Lines{kTimerLine, kRegistryLine, kNeededLine}));
 }
 
 struct SettingCase {
@@ -311,11 +326,13 @@ TEST_F(PasswordTest, NeedPasswordFollowsTheDesktopSetting)
             DesktopPasswordSetting::Set(c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
         else
             DesktopPasswordSetting::Remove();
-        log_.Clear();
 
-        DirtyStack();
-        EXPECT_EQ(NeedPasswordAt(5000), c.expected);
-        EXPECT_EQ(log_.Texts(), (Lines{kTimerLine, kRegistryLine, c.lastLine}));
+        const Outcome outcome = Logged([&] {
+            DirtyStack();
+            return NeedPasswordAt(5000);
+        });
+        EXPECT_EQ(outcome.result, c.expected);
+        EXPECT_EQ(outcome.log, (Lines{kTimerLine, kRegistryLine, c.lastLine}));
     }
 }
 
@@ -346,16 +363,16 @@ TEST_F(PasswordTest, VerifyAsksThePasswordComponentOverTheSaver)
         SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, c.answer);
         SetEnvironmentVariableA(FAKE_VERIFY_WINDOW, nullptr);
         SetEnvironmentVariableA(FAKE_VERIFY_CURSOR, nullptr);
-        log_.Clear();
         const int cursorBefore = CursorDisplayCount();
 
-        EXPECT_EQ(DoVerifyPwDialog(window_.Get()), c.expected);
+        const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+        EXPECT_EQ(outcome.result, c.expected);
 
         EXPECT_EQ(Recorded(FAKE_VERIFY_WINDOW), Hex(window_.Get()));
         EXPECT_EQ(Recorded(FAKE_VERIFY_CURSOR), std::to_string(cursorBefore + 1)) << "shown during the call";
         EXPECT_EQ(CursorDisplayCount(), cursorBefore) << "hidden again after it";
         EXPECT_EQ(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "released after the call";
-        EXPECT_EQ(log_.Texts(), (Lines{kVerifyStartLine, kVerifyCallLine, c.lastLine}));
+        EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyCallLine, c.lastLine}));
     }
     ShowCursor(TRUE);
 }
@@ -366,9 +383,10 @@ TEST_F(PasswordTest, VerifyLetsTheUserLeaveWhenTheComponentLacksTheFunction)
     ASSERT_TRUE(component.Placed());
     const int cursorBefore = CursorDisplayCount();
 
-    EXPECT_EQ(DoVerifyPwDialog(window_.Get()), IDOK);
+    const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, IDOK);
 
-    EXPECT_EQ(log_.Texts(), (Lines{kVerifyStartLine, kVerifyNoExportLine}));
+    EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyNoExportLine}));
     EXPECT_EQ(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "released on the failure path too";
     EXPECT_EQ(CursorDisplayCount(), cursorBefore);
 }
@@ -377,9 +395,10 @@ TEST_F(PasswordTest, VerifyLetsTheUserLeaveWithoutTheComponent)
 {
     const int cursorBefore = CursorDisplayCount();
 
-    EXPECT_EQ(DoVerifyPwDialog(window_.Get()), IDOK);
+    const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, IDOK);
 
-    EXPECT_EQ(log_.Texts(), (Lines{kVerifyStartLine, kVerifyNoLibraryLine}));
+    EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyNoLibraryLine}));
     EXPECT_EQ(CursorDisplayCount(), cursorBefore);
 }
 
@@ -399,9 +418,10 @@ TEST_F(PasswordTest, VerifyIgnoresAComponentInTheCurrentDirectory)
         SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "0");
         ASSERT_TRUE(SetCurrentDirectoryA(plantDirectory.c_str()));
 
-        EXPECT_EQ(DoVerifyPwDialog(window_.Get()), IDOK);
+        const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+        EXPECT_EQ(outcome.result, IDOK);
 
-        EXPECT_EQ(log_.Texts(), (Lines{kVerifyStartLine, kVerifyNoLibraryLine}));
+        EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyNoLibraryLine}));
         EXPECT_EQ(Recorded(FAKE_VERIFY_WINDOW), "") << "the planted file ran";
         // The plant is within reach of the platform's own search, so the
         // check above means something.
@@ -423,14 +443,15 @@ TEST_F(PasswordTest, ChangeRunsTheRoutersDialogForTheScreensaverPassword)
     ASSERT_TRUE(router.Placed());
     ASSERT_EQ(GetModuleHandleA("MPR.DLL"), nullptr);
 
-    EXPECT_EQ(DoChangePwDialog(window_.Get()), 1);
+    const Outcome outcome = Logged([&] { return DoChangePwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, 1);
 
     EXPECT_EQ(Recorded(FAKE_CHANGE_PROVIDER), "SCRSAVE");
     EXPECT_EQ(Recorded(FAKE_CHANGE_WINDOW), Hex(window_.Get()));
     EXPECT_EQ(Recorded(FAKE_CHANGE_FLAGS), "0");
     EXPECT_EQ(Recorded(FAKE_CHANGE_RESERVED), "0");
     EXPECT_EQ(GetModuleHandleA("MPR.DLL"), nullptr) << "released after the call";
-    EXPECT_EQ(log_.Texts(), Lines{}) << "the change writes no log lines";
+    EXPECT_EQ(outcome.log, Lines{}) << "the change writes no log lines";
 }
 
 TEST_F(PasswordTest, ChangeFailsWhenTheRouterLacksTheFunction)
@@ -438,10 +459,11 @@ TEST_F(PasswordTest, ChangeFailsWhenTheRouterLacksTheFunction)
     PlacedFile router(FAKE_MPR_NOEXPORT_FILE, InProgramDirectory("MPR.DLL"));
     ASSERT_TRUE(router.Placed());
 
-    EXPECT_EQ(DoChangePwDialog(window_.Get()), 2);
+    const Outcome outcome = Logged([&] { return DoChangePwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, 2);
 
     EXPECT_EQ(GetModuleHandleA("MPR.DLL"), nullptr) << "released on the failure path too";
-    EXPECT_EQ(log_.Texts(), Lines{});
+    EXPECT_EQ(outcome.log, Lines{});
 }
 
 TEST_F(PasswordTest, ChangeFailsWithoutTheRouter)
@@ -456,9 +478,10 @@ TEST_F(PasswordTest, ChangeFailsWithoutTheRouter)
         GTEST_SKIP() << "the system directory holds a loadable MPR.DLL";
     }
 
-    EXPECT_EQ(DoChangePwDialog(window_.Get()), 2);
+    const Outcome outcome = Logged([&] { return DoChangePwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, 2);
 
-    EXPECT_EQ(log_.Texts(), Lines{});
+    EXPECT_EQ(outcome.log, Lines{});
 }
 
 TEST_F(PasswordTest, ChangeOnlyTellsWhenTheSaverNeverRequiresAPassword)
@@ -470,7 +493,8 @@ TEST_F(PasswordTest, ChangeOnlyTellsWhenTheSaverNeverRequiresAPassword)
     bool routerLoaded = true;
     boxes.onShow = [&](const SeenBox&) { routerLoaded = GetModuleHandleA("MPR.DLL") != nullptr; };
 
-    EXPECT_EQ(DoChangePwDialog(window_.Get()), IDOK);
+    const Outcome outcome = Logged([&] { return DoChangePwDialog(window_.Get()); });
+    EXPECT_EQ(outcome.result, IDOK);
 
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(DescribeBox(boxes.Seen()[0]), "This screensaver never requires a password | Password | no icon | OK");
