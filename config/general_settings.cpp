@@ -59,6 +59,20 @@ bool Offered(Gate gate)
     }
 }
 
+// Calls visit(value, name) for each value of the table, in order, that the
+// client offers and whose name loads.
+template <typename Visit>
+void ForEachOfferedValue(Visit visit)
+{
+    for (const RegistryValue& value : kValues) {
+        if (!Offered(value.gate))
+            continue;
+        const auto name = FrameworkString<kNameSize>(value.nameId);
+        if (name)
+            visit(value, name.Text());
+    }
+}
+
 }  // namespace
 
 void DecodeCorners(const char* text, BYTE corners[4])
@@ -97,25 +111,20 @@ void GeneralSettings::ReadRegistry()
     OwnedKey key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, path.Text(), 0, KEY_ALL_ACCESS, key.Put()) != ERROR_SUCCESS)
         return;
-    for (const RegistryValue& value : kValues) {
-        if (!Offered(value.gate))
-            continue;
-        const auto name = FrameworkString<kNameSize>(value.nameId);
-        if (!name)
-            continue;
+    ForEachOfferedValue([&](const RegistryValue& value, const char* name) {
         // Zero-filled, so that shorter data reads as if padded with zeros.
         BYTE data[5] = {};
         DWORD size = value.field ? 4 : 5;
-        if (RegQueryValueExA(key.Get(), name.Text(), nullptr, nullptr, data, &size) != ERROR_SUCCESS)
-            continue;
+        if (RegQueryValueExA(key.Get(), name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+            return;  // missing, or too large for the buffer: the field stays
         if (!value.field) {
             DecodeCorners(reinterpret_cast<const char*>(data), corners);
-            continue;
+            return;
         }
         DWORD number;
         std::memcpy(&number, data, sizeof number);
         this->*value.field = static_cast<LONG>(ClampIndex(number, value.highest));
-    }
+    });
 }
 
 LONG GeneralSettings::WriteRegistry() const
@@ -129,22 +138,17 @@ LONG GeneralSettings::WriteRegistry() const
                                          KEY_ALL_ACCESS, nullptr, key.Put(), nullptr);
     if (created != ERROR_SUCCESS)
         return created;
-    for (const RegistryValue& value : kValues) {
-        if (!Offered(value.gate))
-            continue;
-        const auto name = FrameworkString<kNameSize>(value.nameId);
-        if (!name)
-            continue;
+    // A failed write is passed over: the next value is written all the same.
+    ForEachOfferedValue([&](const RegistryValue& value, const char* name) {
         if (value.field) {
             const DWORD number = static_cast<DWORD>(this->*value.field);
-            RegSetValueExA(key.Get(), name.Text(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                           sizeof number);
+            RegSetValueExA(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
         } else {
             char text[5];
             EncodeCorners(corners, text);
-            RegSetValueExA(key.Get(), name.Text(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+            RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
         }
-    }
+    });
     return RegCloseKey(key.Detach());
 }
 

@@ -9,6 +9,7 @@
 // The three are measured in interleaved rounds so that drift in the machine's
 // load hits them alike. A console program, so its output reaches the terminal
 // under Wine, that opens the effect's own window.
+#include "bench_clock.h"
 #include "effect/effect_host.h"
 #include "effect/trail_sim.h"
 #include "effect/trails.h"
@@ -31,18 +32,6 @@ constexpr int kSimulationStepsPerRound = 2000;
 constexpr int kFramesPerRound = 100;
 constexpr float kEyeDistance = 20.0f;  // as the effect places its heads
 constexpr float kPointSizePx = 3.0f;
-
-double Now()
-{
-    static const double period = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return 1.0 / static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * period;
-}
 
 // The window stays responsive between frames, as under the demo loop; both
 // frame loops pay the same for it.

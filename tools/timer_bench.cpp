@@ -9,6 +9,7 @@
 //   timer_end_of_run_100          starting 100 window timers, stopping them
 //                                 and the end-of-run wait for their workers, in ms.
 // A console program: its output reaches the terminal under Wine.
+#include "bench_clock.h"
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 
@@ -25,18 +26,6 @@ constexpr int kTicksPerRound = 25;
 constexpr int kRounds = 4;
 constexpr int kEndOfRunWindows = 100;
 constexpr char kClassName[] = "TimerBenchWindow";
-
-double Now()
-{
-    static const double period = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return 1.0 / static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * period;
-}
 
 // The client of the measured window.
 DWORD g_answerMs = 0;
