@@ -466,4 +466,42 @@ TEST(ProgramResourcesTest, NameIconManifestAndVersion)
     EXPECT_STREQ(description, kEffectTitle);
 }
 
+// The framework loads its texts from the program's own module: registry and
+// component names, and messages. A text missing or mistyped there silently
+// switches a step off, so each is checked as the system uses it.
+TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
+{
+    struct Text {
+        UINT id;
+        const char* text;
+    };
+    const Text texts[] = {
+        {56, "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory"},
+        {500, "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers"},
+        {501, "Password Delay"},
+        {502, "Password Delay Index"},
+        {503, "Mouse Threshold"},
+        {504, "Mouse Threshold Index"},
+        {505, "Mouse Corners"},
+        {506, "Mute Sound"},
+        {507, "Active Config"},
+        {3520, "MPR.DLL"},
+        {3521, "PwdChangePasswordA"},
+        {3522, "SCRSAVE"},
+        {3523, "Control Panel\\Desktop"},
+        {3524, "ScreenSaveUsePassword"},
+        {3525, "PASSWORD.CPL"},
+        {3526, "VerifyScreenSavePwd"},
+        {3541, "This screensaver never requires a password"},
+    };
+    const HMODULE program = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    for (const Text& t : texts) {
+        char loaded[256] = {};
+        LoadStringA(program, t.id, loaded, sizeof loaded);
+        EXPECT_STREQ(loaded, t.text) << "string " << t.id;
+    }
+    FreeLibrary(program);
+}
+
 }  // namespace
