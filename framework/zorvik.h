@@ -69,6 +69,11 @@ static_assert(offsetof(SaverPrefs, prefsCallback) == 24 && offsetof(SaverPrefs, 
                   offsetof(SaverPrefs, alwaysPassword) == 544 &&
                   offsetof(SaverPrefs, passwordBeforeActiveConfig) == 552,
               "SaverPrefs offsets of the 32-bit build");
+#else
+// The 64-bit build differs only in the width of the pointer.
+static_assert(sizeof(SaverPrefs) == 560 && offsetof(SaverPrefs, noTimers) == 32 &&
+                  offsetof(SaverPrefs, text1) == 36 && offsetof(SaverPrefs, passwordBeforeActiveConfig) == 556,
+              "SaverPrefs offsets of the 64-bit build");
 #endif
 static_assert(sizeof(GeneralPrefs) == 24 && offsetof(GeneralPrefs, corners) == 4 &&
                   offsetof(GeneralPrefs, muteSound) == 8 && offsetof(GeneralPrefs, activeConfig) == 20,
