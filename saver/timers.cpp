@@ -271,12 +271,15 @@ LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
         DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
         if (TimerData* data = GetTimerData(window)) {
             StopWorker(data);
+            SetTimerData(window, nullptr);
         } else {
+            // The pointer is already clear. It is not cleared again after the
+            // box: the box's message loop may have started a new timer, whose
+            // worker would otherwise be cut off from its window, unstoppable.
             constexpr char kText[] = "SCRINTERNAL_HADENOUGH: strangely, the timer has disappeared!";
             DebugLog(kText);
             DebugMessageBox(window, kText, "SCRTIMER error");
         }
-        SetTimerData(window, nullptr);
         break;
     default:
         break;

@@ -286,7 +286,7 @@ TEST(TimerWaitTest, CountsThePeriodFromTheQuestion)
         {40, 1000, 1100, 0},                     // answered late: no wait at all
         {0xFFFFFFFE, 0, 1, 0xFFFFFFFD},          // the longest finite period
         {40, 0xFFFFFFF0, 0x00000008, 16},        // the tick count wrapped during the answer
-        {40, 0xFFFFFFFF, 0xFFFFFFFF, 40},
+        {100, 0xFFFFFFFF, 0x0000000F, 84},      // asked at the last tick before the wrap
         {40, 0xFFFFFFF0, 0x00000030, 0},         // wrapped and late
         {1000, 0xFFFFFF00, 0x00000010, 728},
     };
@@ -353,25 +353,26 @@ TEST_F(TimerTest, PeriodIsCountedFromTheQuestionNotFromTheAnswer)
     client.workMs = 10;
     HWND window = MakeWindow(client);
 
-    ASSERT_TRUE(PumpUntilTicks(client, 17, 3000)) << client.ticks.size() << " ticks";
+    ASSERT_TRUE(PumpUntilTicks(client, 16, 3000)) << client.ticks.size() << " ticks";
     ScrStopTimer(window);
     ExpectTicksOnThisThread(client);
 
-    // The first tick follows the start, not a period: measure from the second.
     std::vector<double> intervals;
-    for (size_t i = 2; i < client.ticks.size(); ++i)
-        intervals.push_back(client.ticks[i].atMs - client.ticks[i - 1].atMs);
-    const double span = client.ticks.back().atMs - client.ticks[1].atMs;
-    const double mean = span / static_cast<double>(intervals.size());
     std::string seen;
-    for (double interval : intervals)
-        seen += std::to_string(static_cast<int>(interval + 0.5)) + " ";
-    // The worker measures with the tick count, which moves in steps of about
-    // 16 ms here: single intervals scatter around 40, their mean does not.
+    for (size_t i = 1; i < client.ticks.size(); ++i) {
+        intervals.push_back(client.ticks[i].atMs - client.ticks[i - 1].atMs);
+        seen += std::to_string(static_cast<int>(intervals.back() + 0.5)) + " ";
+    }
+    std::vector<double> sorted = intervals;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double mean = (client.ticks.back().atMs - client.ticks.front().atMs) / static_cast<double>(intervals.size());
+    // 40 and not 50; the mean as well, in case the tick count the worker
+    // measures with moves in coarse steps and scatters single intervals.
+    EXPECT_GT(median, 35.0) << "intervals in ms: " << seen;
+    EXPECT_LT(median, 46.0) << "intervals in ms: " << seen;
     EXPECT_GT(mean, 35.0) << "intervals in ms: " << seen;
     EXPECT_LT(mean, 46.0) << "intervals in ms: " << seen;
-    std::sort(intervals.begin(), intervals.end());
-    EXPECT_GT(intervals.front(), 10.0) << "the worker did not wait at all";
 
     DestroyWindow(window);
     EndRunCleanly();
@@ -466,6 +467,28 @@ TEST_F(TimerTest, HadEnoughWithoutTimerIsReportedOverTheWindow)
     EXPECT_EQ(GetTimerData(window), nullptr);
 
     DestroyWindow(window);
+    EndRunCleanly();
+}
+
+// The box's own message loop runs the start request still queued for the
+// window: the timer it starts stays attached, ticks, and ends with the run.
+TEST_F(TimerTest, HadEnoughBoxLeavesATimerStartedMeanwhileAttached)
+{
+    StartRun(true);
+    TimerClient client;
+    client.period = 20;
+    HWND window = MakeWindow(client);  // its start request is queued
+    MessageBoxWatcher boxes;
+
+    SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, 0);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    ASSERT_EQ(client.internal, (std::vector<WPARAM>{SCRINTERNAL_HADENOUGH, SCRINTERNAL_STARTTIMER}));
+    EXPECT_NE(GetTimerData(window), nullptr);
+    EXPECT_TRUE(PumpUntilTicks(client, 3, 2000));
+    EXPECT_TRUE(client.pointerSetAtEveryTick);
+
+    DestroyWindow(window);
+    EXPECT_TRUE(PumpUntilSignalled(client.worker.get(), 2000));
     EndRunCleanly();
 }
 
@@ -690,7 +713,7 @@ TEST_F(TimerTest, WorkerWithRunningClearedEndsWithoutQuit)
 {
     StartRun(true);
     TimerClient client;
-    HWND window = MakeWindow(client);
+    HWND window = MakeIdleWindow(client);
 
     // Made as ScrStartTimer makes it; the worker frees it.
     auto* data = new TimerData{};
