@@ -5,6 +5,7 @@
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
 #include "framework/prefs.h"
+#include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,7 @@ using Lines = std::vector<std::string>;
 
 void SetDebug(BOOL debug)
 {
-    SaverPrefs* prefs = ScrCopyPrefs();
-    ASSERT_NE(prefs, nullptr);
-    prefs->debug = debug;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) { prefs.debug = debug; });
 }
 
 // What the install-directory message must end with: the Windows directory's

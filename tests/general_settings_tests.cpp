@@ -4,6 +4,7 @@
 #include "config/general_settings.h"
 #include "framework/framework_state.h"
 #include "framework/zorvik.h"
+#include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -116,19 +117,15 @@ constexpr Values kDistinct{{CORNER_NOW, CORNER_NEVER, CORNER_DEFAULT, CORNER_NEV
 // The two client preferences that gate "Mute Sound" and "Active Config".
 void SetGates(BOOL offerMuteSound, BOOL allowActiveConfig)
 {
-    SaverPrefs* prefs = ScrCopyPrefs();
-    ASSERT_NE(prefs, nullptr);
-    prefs->offerMuteSound = offerMuteSound;
-    prefs->allowActiveConfig = allowActiveConfig;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) {
+        prefs.offerMuteSound = offerMuteSound;
+        prefs.allowActiveConfig = allowActiveConfig;
+    });
 }
 
 void SetDebug(BOOL debug)
 {
-    SaverPrefs* prefs = ScrCopyPrefs();
-    ASSERT_NE(prefs, nullptr);
-    prefs->debug = debug;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) { prefs.debug = debug; });
 }
 
 // Deletes the settings key before and after each test, so no test sees

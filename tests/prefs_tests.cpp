@@ -2,6 +2,7 @@
 // a record changes, refuses and warns about.
 #include "framework/framework_state.h"
 #include "framework/prefs.h"
+#include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,11 @@ SaverPrefs* Copy()
 // Debug mode on or off, with the password flags cleared.
 void SetDebug(BOOL debug)
 {
-    SaverPrefs* prefs = Copy();
-    prefs->debug = debug;
-    prefs->alwaysPassword = 0;
-    prefs->neverPassword = 0;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) {
+        prefs.debug = debug;
+        prefs.alwaysPassword = 0;
+        prefs.neverPassword = 0;
+    });
 }
 
 TEST(PrefsTest, DefaultsWithoutAnyCallOfSetPrefs)

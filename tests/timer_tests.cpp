@@ -10,6 +10,7 @@
 // answered by a configurable client that records every tick.
 #include "framework/zorvik.h"
 #include "saver/timers.h"
+#include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -182,11 +183,10 @@ Texts StartingWith(const Texts& texts, const std::string& prefix)
 
 void SetTimerPrefs(bool debug, bool noTimers)
 {
-    SaverPrefs* prefs = ScrCopyPrefs();
-    ASSERT_NE(prefs, nullptr);
-    prefs->debug = debug;
-    prefs->noTimers = noTimers;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) {
+        prefs.debug = debug;
+        prefs.noTimers = noTimers;
+    });
 }
 
 class TimerTest : public testing::Test {

@@ -6,6 +6,7 @@
 #include "framework/zorvik.h"
 #include "saver/passwords.h"
 #include "saver/saver_window_state.h"
+#include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +76,10 @@ std::string Hex(HWND window)
 
 void SetPrefs(bool neverPassword)
 {
-    SaverPrefs* prefs = ScrCopyPrefs();
-    ASSERT_NE(prefs, nullptr);
-    prefs->debug = 1;  // the log lines are what the tests compare
-    prefs->neverPassword = neverPassword;
-    ScrSetPrefs(prefs);
+    ChangePrefs([&](SaverPrefs& prefs) {
+        prefs.debug = 1;  // the log lines are what the tests compare
+        prefs.neverPassword = neverPassword;
+    });
 }
 
 // Leaves junk where the next call's locals will lie, so a buffer read before
