@@ -94,6 +94,8 @@ struct TimerClient {
     Handle worker;
     Handle wakeEvent;
     DWORD workerId = 0;
+    HANDLE threadHandle = nullptr;  // the record's own handles, not duplicates
+    HANDLE wakeHandle = nullptr;
     bool propertyGoneAfterDestroy = false;
 };
 
@@ -124,6 +126,8 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             client->worker.reset(Duplicate(data->thread));
             client->wakeEvent.reset(Duplicate(data->wakeEvent));
             client->workerId = data->threadId;
+            client->threadHandle = data->thread;
+            client->wakeHandle = data->wakeEvent;
         }
         if (client->workMs)
             Sleep(client->workMs);
@@ -853,6 +857,32 @@ TEST_F(TimerTest, EndOfRunWaitsForMoreThanOneWaitCanTake)
     EXPECT_EQ(Count(log_.Texts(), kWorkerEnds), static_cast<size_t>(kWindows));
     for (const auto& client : clients)
         EXPECT_EQ(WaitForSingleObject(client->worker.get(), 0), WAIT_OBJECT_0);
+}
+
+// A run leaves no kernel handle behind: each worker's wake event and thread
+// handle are closed by the time the run has ended.
+TEST_F(TimerTest, RunLeavesNoHandleBehind)
+{
+    constexpr int kWindows = 5;
+    StartRun(false);
+    std::vector<std::unique_ptr<TimerClient>> clients;
+    for (int i = 0; i < kWindows; ++i) {
+        clients.push_back(std::make_unique<TimerClient>());
+        clients.back()->period = 20;
+        MakeWindow(*clients.back());
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return !c->ticks.empty(); }); },
+        5000));
+    for (HWND window : windows_)
+        DestroyWindow(window);
+    EndRunCleanly();
+
+    for (const auto& client : clients) {
+        DWORD flags = 0;
+        EXPECT_FALSE(GetHandleInformation(client->threadHandle, &flags)) << "thread handle still open";
+        EXPECT_FALSE(GetHandleInformation(client->wakeHandle, &flags)) << "wake event still open";
+    }
 }
 
 }  // namespace
