@@ -44,7 +44,6 @@ public:
     LoadedString(HINSTANCE module, UINT id) : length_(LoadStringA(module, id, text_, N)) {}
     explicit operator bool() const { return length_ > 0; }
     const char* Text() const { return text_; }
-    int Length() const { return length_; }
 
 private:
     char text_[N] = {};

@@ -47,8 +47,6 @@ private:
 
 using OwnedKey = Owned<HKEY, RegCloseKey>;
 using OwnedLibrary = Owned<HMODULE, FreeLibrary>;
-using OwnedHandle = Owned<HANDLE, CloseHandle>;
-using OwnedLocal = Owned<HLOCAL, LocalFree>;
 
 // Holds a critical section for the life of a scope.
 class CriticalSectionLock {
