@@ -1,6 +1,7 @@
 #include "framework/components.h"
 
-#include <cstring>
+#include "framework/system_paths.h"
+
 #include <string>
 
 namespace {
@@ -9,22 +10,9 @@ constexpr UINT kPathSize = MAX_PATH;
 
 std::string ProgramDirectory()
 {
-    char path[kPathSize] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, kPathSize);
-    if (length == 0 || length >= kPathSize)
-        return {};
-    char* lastSlash = std::strrchr(path, '\\');
-    if (!lastSlash)
-        return {};
-    *lastSlash = '\0';
-    return path;
-}
-
-std::string FromCall(UINT(WINAPI* directory)(LPSTR, UINT))
-{
-    char path[kPathSize] = {};
-    const UINT length = directory(path, kPathSize);
-    return length > 0 && length < kPathSize ? path : std::string();
+    const std::string program = ModuleFileName(nullptr, kPathSize);
+    const size_t lastSlash = program.find_last_of('\\');
+    return lastSlash == std::string::npos ? std::string() : program.substr(0, lastSlash);
 }
 
 bool IsFile(const std::string& path)
@@ -37,10 +25,8 @@ bool IsFile(const std::string& path)
 
 OwnedLibrary LoadSystemComponent(const char* fileName)
 {
-    if (std::strpbrk(fileName, "\\/:"))
-        return OwnedLibrary(LoadLibraryExA(fileName, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    for (const std::string& directory :
-         {ProgramDirectory(), FromCall(GetSystemDirectoryA), FromCall(GetWindowsDirectoryA)}) {
+    for (const std::string& directory : {ProgramDirectory(), DirectoryFrom(GetSystemDirectoryA, kPathSize),
+                                         DirectoryFrom(GetWindowsDirectoryA, kPathSize)}) {
         if (directory.empty())
             continue;
         std::string path = directory;

@@ -3,6 +3,7 @@
 #include "config/monitor_control.h"
 #include "framework/diagnostics.h"
 #include "framework/prefs.h"
+#include "framework/system_paths.h"
 #include "resources/zorvik_res.h"
 
 #include <algorithm>
@@ -14,27 +15,14 @@ FrameworkState g_framework;
 constexpr char kLibraryFileName[] = "zorvik.dll";
 constexpr DWORD kPathBufferSize = 400;  // 399 characters and the terminator
 
-std::string ModulePath(HINSTANCE module)
-{
-    char path[kPathBufferSize] = {};
-    GetModuleFileNameA(module, path, kPathBufferSize - 1);
-    return path;
-}
-
-std::string WindowsDirectory()
-{
-    char path[kPathBufferSize] = {};
-    if (GetWindowsDirectoryA(path, kPathBufferSize) >= kPathBufferSize)
-        path[0] = '\0';  // does not fit: compared as empty, so it never matches
-    return path;
-}
-
 // The library must sit in the Windows directory. Only in DLL mode is a
 // mismatch shown, and it then fails the start-up: false.
 bool CheckInstallDirectory()
 {
+    // A path that does not fit is compared as empty, so it never matches.
     const std::string expected =
-        MisplacedLibraryPath(ModulePath(g_framework.resourceInstance).c_str(), WindowsDirectory().c_str());
+        MisplacedLibraryPath(ModuleFileName(g_framework.resourceInstance, kPathBufferSize).c_str(),
+                             DirectoryFrom(GetWindowsDirectoryA, kPathBufferSize).c_str());
     if (expected.empty() || !g_framework.dllMode)
         return true;
     const auto intro = FrameworkString<2000>(IDS_WRONG_INSTALL_DIR);
