@@ -47,6 +47,45 @@ private:
 
 using OwnedKey = Owned<HKEY, RegCloseKey>;
 using OwnedLibrary = Owned<HMODULE, FreeLibrary>;
+using OwnedBitmap = Owned<HBITMAP, DeleteObject>;
+using OwnedMemoryDC = Owned<HDC, DeleteDC>;
+using OwnedMenu = Owned<HMENU, DestroyMenu>;
+using OwnedIcon = Owned<HICON, DestroyIcon>;
+using OwnedLocal = Owned<HLOCAL, LocalFree>;
+
+// Selects a GDI object into a device context for the life of a scope and
+// puts the previous one back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~SelectedObject()
+    {
+        if (previous_ && previous_ != HGDI_ERROR)
+            SelectObject(dc_, previous_);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// One paint cycle of a window: BeginPaint now, EndPaint on every path.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+    ~PaintScope() { EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+    HDC Dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
 
 // Holds a critical section for the life of a scope.
 class CriticalSectionLock {

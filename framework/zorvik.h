@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <custcntl.h>
 
 #include <cstddef>
 
@@ -79,6 +80,47 @@ static_assert(sizeof(GeneralPrefs) == 24 && offsetof(GeneralPrefs, corners) == 4
                   offsetof(GeneralPrefs, muteSound) == 8 && offsetof(GeneralPrefs, activeConfig) == 20,
               "GeneralPrefs is 24 bytes without gaps");
 
+// Flags of SCRM_PREFSCHANGED: in a PrefsChangeNotice from the General page,
+// in wParam of the relayed message.
+enum : DWORD {
+    SCRPREFS_KINDMASK = 0x0FFF,    // the kind of record behind the address
+    SCRPREFS_GENERAL = 0x0001,     // kind: a GeneralPrefs
+    SCRPREFS_CHANGED = 0x1000,     // a setting changed (or Cancel reverted them)
+    SCRPREFS_APPLIED = 0x2000,     // the user confirmed with OK
+    SCRPREFS_TOPREVIEWS = 0x4000,  // for the previews inside the sheet's monitor controls
+    SCRPREFS_TOPARENT = 0x8000,    // for the window that owns the configuration dialog
+};
+
+// What the General page sends to the configuration host with
+// SCRM_PREFSCHANGED (wParam 0). Valid only while the send lasts.
+struct PrefsChangeNotice {
+    HWND sheet;
+    DWORD flags;
+    GeneralPrefs* prefs;
+};
+
+// Styles of the monitor control ("ZorvikMonitorClass"): a type in bits 0-1
+// and, for the corners type, one field of two bits per corner.
+enum : DWORD {
+    MS_NOTHING = 0x0,  // the picture alone
+    MS_PREVIEW = 0x1,  // a live preview in the picture's screen
+    MS_CORNERS = 0x2,  // a button in each screen corner for the hot corners
+    MS_TYPEMASK = 0x3,
+    MS_CTOPLEFTDEF = 0x000,
+    MS_CTOPLEFTNOW = 0x010,
+    MS_CTOPLEFTNEV = 0x020,
+    MS_CTOPRIGHTDEF = 0x000,
+    MS_CTOPRIGHTNOW = 0x040,
+    MS_CTOPRIGHTNEV = 0x080,
+    MS_CBOTRIGHTDEF = 0x000,
+    MS_CBOTRIGHTNOW = 0x100,
+    MS_CBOTRIGHTNEV = 0x200,
+    MS_CBOTLEFTDEF = 0x000,
+    MS_CBOTLEFTNOW = 0x400,
+    MS_CBOTLEFTNEV = 0x800,
+    MS_CORNERSMASK = 0xFF0,
+};
+
 extern "C" {
 
 // A new record holding the current preferences; the client owns it until it
@@ -93,5 +135,13 @@ void WINAPI ScrStopTimer(HWND window);
 
 // Fills the caller's record from the registry; its size field is left alone.
 void WINAPI ScrGetGeneralPrefs(GeneralPrefs* prefs);
+
+// Context help for a control of a client dialog (HELP_WM_HELP or
+// HELP_CONTEXTMENU) from the client's help file, the framework's, or the
+// system's screensaver help.
+void WINAPI ScrHelp(HWND window, UINT command, DWORD context);
+
+// The monitor control's description for dialog editors: 1 control.
+UINT WINAPI MonitorControlInfo(LPCCINFOA info);
 
 }  // extern "C"

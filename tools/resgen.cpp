@@ -1,7 +1,14 @@
-// Draws the program's images at build time and writes them as resource files.
-// Runs on the build machine: plain C++, no Windows headers.
+// Draws the program's and the framework's images at build time and writes
+// them as resource files. Runs on the build machine: plain C++, no Windows
+// headers.
 //
-//   resgen OUTDIR   writes OUTDIR/trails.ico (icon 100: 32 x 32 and 16 x 16)
+//   resgen OUTDIR   writes into OUTDIR:
+//     trails.ico          icon 100, the program's: 32 x 32 and 16 x 16
+//     framework.ico       icon 199, the framework's: 32 x 32
+//     monitor.bmp         bitmap 3010: the monitor picture and its mask side by side
+//     corner_default.bmp  bitmaps 3011 to 3013: the corner buttons for Default,
+//     corner_now.bmp      Now and Never
+//     corner_never.bmp
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +169,187 @@ std::vector<uint8_t> IconFile(const std::vector<Canvas>& images)
     return out;
 }
 
+// A small monitor with a teal screen: the framework's own icon.
+Canvas DrawFrameworkIcon()
+{
+    constexpr int n = 32;
+    Canvas canvas(n);
+    auto fill = [&](int x0, int y0, int x1, int y1, Rgba colour) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                canvas.At(x, y) = colour;
+    };
+    const Rgba black{0, 0, 0, 1}, grey{0.75f, 0.75f, 0.75f, 1}, white{1, 1, 1, 1};
+    const Rgba dark{0.5f, 0.5f, 0.5f, 1}, teal{0, 0.5f, 0.5f, 1};
+    fill(1, 2, 31, 25, black);
+    fill(2, 3, 30, 24, grey);
+    fill(2, 3, 30, 4, white);
+    fill(2, 3, 3, 24, white);
+    fill(5, 6, 27, 20, dark);
+    fill(6, 7, 27, 20, teal);
+    fill(24, 21, 27, 22, {0, 1, 0, 1});
+    fill(12, 25, 20, 27, grey);
+    fill(7, 27, 25, 30, black);
+    fill(8, 27, 24, 29, grey);
+    // Three trail dots on the screen, the program's theme.
+    canvas.AddDot(11, 15, 1.5f, {1, 0.3f, 0.3f, 1});
+    canvas.AddDot(16, 11, 1.5f, {0.3f, 1, 0.3f, 1});
+    canvas.AddDot(21, 14, 1.5f, {0.4f, 0.5f, 1, 1});
+    return canvas;
+}
+
+// The standard 16-colour palette, in the order of the Windows system palette.
+enum Colour : uint8_t {
+    kBlack, kDarkRed, kDarkGreen, kOlive, kNavy, kPurple, kTeal, kLightGrey,
+    kDarkGrey, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite,
+};
+constexpr uint8_t kPalette[16][3] = {
+    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},
+    {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+};
+
+// A picture in palette indices.
+class IndexedImage {
+public:
+    IndexedImage(int width, int height, Colour background)
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width * height), background)
+    {
+    }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    uint8_t At(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+    void Set(int x, int y, Colour c) { pixels_[static_cast<size_t>(y * width_ + x)] = c; }
+
+    // Fills [x0, x1) x [y0, y1).
+    void Fill(int x0, int y0, int x1, int y1, Colour c)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                Set(x, y, c);
+    }
+
+    // A raised bevel inside [x0, x1) x [y0, y1): light top and left, dark bottom and right.
+    void Raised(int x0, int y0, int x1, int y1, Colour light, Colour dark)
+    {
+        Fill(x0, y0, x1, y0 + 1, light);
+        Fill(x0, y0, x0 + 1, y1, light);
+        Fill(x0, y1 - 1, x1, y1, dark);
+        Fill(x1 - 1, y0, x1, y1, dark);
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<uint8_t> pixels_;
+};
+
+// A 4-bit bottom-up BMP file with the standard palette.
+std::vector<uint8_t> BitmapFile(const IndexedImage& image)
+{
+    const int stride = ((image.Width() * 4 + 31) / 32) * 4;
+    const uint32_t bits = static_cast<uint32_t>(stride * image.Height());
+    const uint32_t offset = 14 + 40 + 16 * 4;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    PutU32(out, offset + bits);
+    PutU32(out, 0);
+    PutU32(out, offset);
+    PutU32(out, 40);
+    PutU32(out, static_cast<uint32_t>(image.Width()));
+    PutU32(out, static_cast<uint32_t>(image.Height()));
+    PutU16(out, 1);
+    PutU16(out, 4);
+    PutU32(out, 0);  // BI_RGB
+    PutU32(out, bits);
+    PutU32(out, 2835);  // 72 dpi
+    PutU32(out, 2835);
+    PutU32(out, 16);
+    PutU32(out, 16);
+    for (const auto& rgb : kPalette) {
+        out.push_back(rgb[2]);
+        out.push_back(rgb[1]);
+        out.push_back(rgb[0]);
+        out.push_back(0);
+    }
+    for (int y = image.Height() - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(static_cast<size_t>(stride), 0);
+        for (int x = 0; x < image.Width(); ++x)
+            row[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>(image.At(x, y) << (x % 2 ? 0 : 4));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+// Bitmap 3010: the picture on the left (184 x 170) and its mask on the right.
+// The teal screen covers exactly (16, 17)-(169, 130), right and bottom
+// exclusive: the monitor control places its corner buttons and previews there.
+IndexedImage DrawMonitor()
+{
+    constexpr int w = 184, h = 170;
+    IndexedImage picture(w, h, kBlack);
+    IndexedImage mask(w, h, kWhite);
+    auto opaque = [&](int x0, int y0, int x1, int y1, Colour c) {
+        picture.Fill(x0, y0, x1, y1, c);
+        mask.Fill(x0, y0, x1, y1, kBlack);
+    };
+    // The case: grey with a black outline and a raised bevel.
+    opaque(0, 0, w, 148, kBlack);
+    picture.Fill(1, 1, w - 1, 147, kLightGrey);
+    picture.Raised(1, 1, w - 1, 147, kWhite, kDarkGrey);
+    // The screen, sunk into the case: a dark edge, a light rim beyond it.
+    picture.Fill(14, 15, 171, 132, kWhite);
+    picture.Fill(14, 15, 170, 131, kDarkGrey);
+    picture.Fill(16, 17, 169, 130, kTeal);
+    // Power light and button below the screen.
+    picture.Fill(158, 137, 163, 140, kGreen);
+    picture.Fill(146, 137, 154, 141, kDarkGrey);
+    picture.Fill(146, 137, 153, 140, kLightGrey);
+    // The stand: a neck and a foot.
+    opaque(72, 148, 112, 156, kDarkGrey);
+    picture.Fill(73, 148, 111, 155, kLightGrey);
+    opaque(44, 156, 140, 166, kBlack);
+    picture.Fill(45, 157, 139, 165, kLightGrey);
+    picture.Raised(45, 157, 139, 165, kWhite, kDarkGrey);
+
+    IndexedImage both(2 * w, h, kBlack);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            both.Set(x, y, static_cast<Colour>(picture.At(x, y)));
+            both.Set(w + x, y, static_cast<Colour>(mask.At(x, y)));
+        }
+    }
+    return both;
+}
+
+enum class Mark { None, Check, Dot };
+
+// Bitmaps 3011 to 3013: a raised light grey button, 24 x 22, plain, with a
+// black check mark, or with a dark red dot.
+IndexedImage DrawCornerButton(Mark mark)
+{
+    constexpr int w = 24, h = 22;
+    IndexedImage button(w, h, kLightGrey);
+    button.Raised(0, 0, w, h, kWhite, kBlack);
+    button.Fill(1, h - 2, w - 1, h - 1, kDarkGrey);
+    button.Fill(w - 2, 1, w - 1, h - 1, kDarkGrey);
+    if (mark == Mark::Check) {
+        // Down from (6, 10) to (10, 14), then up to (17, 7), two pixels thick.
+        for (int i = 0; i <= 4; ++i)
+            button.Fill(6 + i, 10 + i, 7 + i, 12 + i, kBlack);
+        for (int i = 0; i <= 7; ++i)
+            button.Fill(10 + i, 14 - i, 11 + i, 16 - i, kBlack);
+    } else if (mark == Mark::Dot) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((2 * x + 1 - 23) * (2 * x + 1 - 23) + (2 * y + 1 - 21) * (2 * y + 1 - 21) <= 4 * 20)
+                    button.Set(x, y, kDarkRed);
+    }
+    return button;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -180,7 +368,14 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    if (!WriteFile(dir + "/trails.ico", IconFile({DrawTrailsIcon(32), DrawTrailsIcon(16)}))) {
+    const bool written =
+        WriteFile(dir + "/trails.ico", IconFile({DrawTrailsIcon(32), DrawTrailsIcon(16)})) &&
+        WriteFile(dir + "/framework.ico", IconFile({DrawFrameworkIcon()})) &&
+        WriteFile(dir + "/monitor.bmp", BitmapFile(DrawMonitor())) &&
+        WriteFile(dir + "/corner_default.bmp", BitmapFile(DrawCornerButton(Mark::None))) &&
+        WriteFile(dir + "/corner_now.bmp", BitmapFile(DrawCornerButton(Mark::Check))) &&
+        WriteFile(dir + "/corner_never.bmp", BitmapFile(DrawCornerButton(Mark::Dot)));
+    if (!written) {
         std::fprintf(stderr, "resgen: cannot write into %s\n", argv[1]);
         return 1;
     }

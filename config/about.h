@@ -1,0 +1,17 @@
+// The About box, the framework's version text, and which About template a
+// client gets.
+#pragma once
+
+#include <windows.h>
+
+// Set by the main execute entry: the client's module holds its own About
+// template (2004), shown instead of the framework's.
+extern LONG UseClientAbout;
+
+// The main entry's ShowAbout: 1 after OK, 2 after Cancel or the close box.
+INT_PTR MainShowAbout(HWND owner);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The version: "1.5s" when linked into a program; the "FileVersion" of the
+// library module in DLL mode. Copies at most maxLength - 1 characters and
+// answers the length copied; without a buffer, the length needed.
+int GetVersionText(char* buffer, int maxLength);
