@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -469,6 +471,7 @@ TEST(ProgramResourcesTest, NameIconManifestAndVersion)
 // The framework loads its texts from the program's own module: registry and
 // component names, and messages. A text missing or mistyped there silently
 // switches a step off, so each is checked as the system uses it.
+// Every text of the framework's string table, as the program carries it.
 TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
 {
     struct Text {
@@ -476,6 +479,14 @@ TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
         const char* text;
     };
     const Text texts[] = {
+        {50, "Tevrin"},
+        {51, "Tevrin was not present: and there was an error attempting to load it. Check that an "
+             "up-to-date version is in the current path."},
+        {52, "Tevrin was succesfully loaded, but didn't seem to respond. Try again, or try loading it separately."},
+        {53, "Tevrin was succesfully loaded, but there was some error with its initialisation. Try loading it "
+             "separately."},
+        {54, "Tevrin could not be found."},
+        {55, "Tevrin was there, but not its child. Check you have the latest version."},
         {56, "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory"},
         {500, "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers"},
         {501, "Password Delay"},
@@ -485,6 +496,14 @@ TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
         {505, "Mouse Corners"},
         {506, "Mute Sound"},
         {507, "Active Config"},
+        {3050, "Default"},
+        {3051, "Now"},
+        {3052, "Never"},
+        {3055, "16 17  169 17  169 130  16 130"},
+        {3057, "Warning"},
+        {3058, "You must have the System Agent loaded in order for the mouse hot corners to be active."},
+        {3500, "&About"},
+        {3501, "Screen Saver Properties"},
         {3520, "MPR.DLL"},
         {3521, "PwdChangePasswordA"},
         {3522, "SCRSAVE"},
@@ -492,7 +511,19 @@ TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
         {3524, "ScreenSaveUsePassword"},
         {3525, "PASSWORD.CPL"},
         {3526, "VerifyScreenSavePwd"},
+        {3530, "Sage.DLL"},
+        {3531, "System_Agent_Detect"},
+        {3532, "Screen_Saver_Changed"},
+        {3533, "Plus!.HLP"},
+        {3534, "High,0"},
+        {3535, "Normal,200"},
+        {3536, "Low, 400"},
+        {3537, "Keyboard only (ignore mouse movement),999999"},
+        {3538, "seconds"},
+        {3539, "minutes"},
+        {3540, "This screensaver always uses a password"},
         {3541, "This screensaver never requires a password"},
+        {3560, "zorvik.hlp"},
     };
     const HMODULE program = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(program, nullptr);
@@ -502,6 +533,269 @@ TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
         EXPECT_STREQ(loaded, t.text) << "string " << t.id;
     }
     FreeLibrary(program);
+}
+
+// A dialog template as the resource holds it (the classic DLGTEMPLATE form).
+struct TemplateItem {
+    DWORD style = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    WORD id = 0;
+    std::string windowClass;  // a name, or "#n" for a predefined class atom
+    std::string text;         // a text, or "#n" for a resource number
+};
+
+struct DialogTemplate {
+    DWORD style = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::string caption;
+    WORD pointSize = 0;
+    std::string font;
+    std::vector<TemplateItem> items;
+};
+
+class TemplateReader {
+public:
+    explicit TemplateReader(const BYTE* data) : p_(data), start_(data) {}
+
+    template <typename T>
+    T Read()
+    {
+        T value;
+        std::memcpy(&value, p_, sizeof value);
+        p_ += sizeof value;
+        return value;
+    }
+    std::string Text()
+    {
+        std::string text;
+        for (WORD c; (c = Read<WORD>()) != 0;)
+            text += static_cast<char>(c);
+        return text;
+    }
+    // A name, or an ordinal behind 0xFFFF.
+    std::string NameOrOrdinal()
+    {
+        WORD first;
+        std::memcpy(&first, p_, sizeof first);
+        if (first == 0xFFFF) {
+            p_ += 2;
+            return "#" + std::to_string(Read<WORD>());
+        }
+        return Text();
+    }
+    void AlignToDword()
+    {
+        while ((p_ - start_) % 4)
+            ++p_;
+    }
+    void Skip(size_t bytes) { p_ += bytes; }
+
+private:
+    const BYTE* p_;
+    const BYTE* start_;
+};
+
+DialogTemplate ReadDialogTemplate(HMODULE module, WORD id)
+{
+    DialogTemplate result;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), RT_DIALOG);
+    if (!found)
+        return result;
+    TemplateReader in(static_cast<const BYTE*>(LockResource(LoadResource(module, found))));
+    result.style = in.Read<DWORD>();
+    in.Read<DWORD>();  // extended style
+    const WORD count = in.Read<WORD>();
+    result.x = in.Read<short>();
+    result.y = in.Read<short>();
+    result.cx = in.Read<short>();
+    result.cy = in.Read<short>();
+    in.NameOrOrdinal();  // menu
+    in.NameOrOrdinal();  // class
+    result.caption = in.Text();
+    if (result.style & DS_SETFONT) {
+        result.pointSize = in.Read<WORD>();
+        result.font = in.Text();
+    }
+    for (WORD i = 0; i < count; ++i) {
+        in.AlignToDword();
+        TemplateItem item;
+        item.style = in.Read<DWORD>();
+        in.Read<DWORD>();
+        item.x = in.Read<short>();
+        item.y = in.Read<short>();
+        item.cx = in.Read<short>();
+        item.cy = in.Read<short>();
+        item.id = in.Read<WORD>();
+        item.windowClass = in.NameOrOrdinal();
+        item.text = in.NameOrOrdinal();
+        in.Skip(in.Read<WORD>());
+        result.items.push_back(item);
+    }
+    return result;
+}
+
+// What a template item must be: the style bits listed must be set, those
+// in `absent` must be clear.
+struct ExpectedItem {
+    WORD id;
+    const char* windowClass;
+    const char* text;
+    short x, y, cx, cy;
+    DWORD style;
+    DWORD absent;
+};
+
+void ExpectItems(const DialogTemplate& dialog, const std::vector<ExpectedItem>& expected)
+{
+    ASSERT_EQ(dialog.items.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TemplateItem& item = dialog.items[i];
+        const ExpectedItem& e = expected[i];
+        SCOPED_TRACE("item " + std::to_string(i) + ", id " + std::to_string(static_cast<short>(e.id)));
+        EXPECT_EQ(item.id, e.id);
+        // Class names compare without case, as the system looks them up.
+        EXPECT_EQ(lstrcmpiA(item.windowClass.c_str(), e.windowClass), 0) << item.windowClass;
+        EXPECT_EQ(item.text, e.text);
+        EXPECT_EQ(item.x, e.x);
+        EXPECT_EQ(item.y, e.y);
+        EXPECT_EQ(item.cx, e.cx);
+        EXPECT_EQ(item.cy, e.cy);
+        EXPECT_EQ(item.style & e.style, e.style) << std::hex << item.style;
+        EXPECT_EQ(item.style & e.absent, 0u) << std::hex << item.style;
+        EXPECT_TRUE(item.style & WS_VISIBLE);
+    }
+}
+
+// Predefined control classes by atom.
+constexpr char kButton[] = "#128";
+constexpr char kEdit[] = "#129";
+constexpr char kStatic[] = "#130";
+constexpr char kComboBox[] = "#133";
+constexpr WORD kNoId = 0xFFFF;
+constexpr DWORD kTypeMask = 0xF;  // the kind bits of buttons and statics
+
+class FrameworkTemplatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_ = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program_, nullptr);
+    }
+    void TearDown() override { FreeLibrary(program_); }
+
+    HMODULE program_ = nullptr;
+};
+
+TEST_F(FrameworkTemplatesTest, HiddenConfigurationHost)
+{
+    const DialogTemplate host = ReadDialogTemplate(program_, 3600);
+    EXPECT_EQ(host.caption, "Only used to call main dialog - never displayed");
+    EXPECT_EQ(host.cx, 186);
+    EXPECT_EQ(host.cy, 95);
+    EXPECT_FALSE(host.style & WS_VISIBLE);
+    EXPECT_TRUE(host.items.empty());
+}
+
+TEST_F(FrameworkTemplatesTest, GeneralPage)
+{
+    const DialogTemplate page = ReadDialogTemplate(program_, 3601);
+    EXPECT_EQ(page.caption, "General");
+    EXPECT_EQ(page.cx, 237);
+    EXPECT_EQ(page.cy, 220);
+    EXPECT_EQ(page.pointSize, 8);
+    EXPECT_EQ(page.font, "MS Sans Serif");
+    EXPECT_TRUE(page.style & WS_CHILD);
+    const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL;
+    const DWORD upDown = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+    ExpectItems(page, {
+        {3638, kStatic,
+         "You can display the screen saver immediately, or prevent it from\nappearing at all, by moving the mouse "
+         "pointer to a corner on \nthe screen.  Click the corners you want to use.",
+         13, 8, 282, 43, SS_LEFT, kTypeMask},
+        {3639, kStatic,
+         "The system agent must be active in order for you to display \nthe screen saver immediately by moving the "
+         "mouse \npointer to a corner on the screen.",
+         13, 13, 282, 43, SS_LEFT, kTypeMask},
+        {3630, kButton, "Options for dismissing the screen saver", 7, 154, 223, 47, BS_GROUPBOX, 0},
+        {3631, kStatic, "&Mouse sensitivity", 13, 169, 58, 12, SS_LEFT, kTypeMask},
+        {3632, kComboBox, "", 74, 167, 148, 72, list, CBS_SORT},
+        {3633, kStatic, "&Wait", 13, 184, 16, 12, SS_RIGHT, 0},
+        {3634, kEdit, "", 32, 184, 25, 12, WS_BORDER, ES_NUMBER},
+        {3635, "msctls_updown32", "Generic1", 57, 184, 11, 36, upDown, 0},
+        {3636, kComboBox, "", 74, 184, 50, 36, list, CBS_SORT},
+        {3637, kStatic, "before requiring a password", 130, 185, 95, 11, SS_LEFT, kTypeMask},
+        {3644, kStatic, "Always require password", 13, 184, 282, 11, SS_LEFT, kTypeMask},
+        {3640, "ZorvikMonitorClass", "Control corners", 108, 82, 20, 20, WS_CHILD | 0x2, 0x1 | 0xFF0},
+        {3641, kButton, "Mute Sound", 11, 202, 65, 15, BS_AUTOCHECKBOX, 0},
+        {3643, kButton, "Allow active-configuration", 116, 202, 101, 15, BS_AUTOCHECKBOX, 0},
+    });
+    // The right-aligned text and the check boxes are exactly of their kind.
+    EXPECT_EQ(page.items[5].style & kTypeMask, static_cast<DWORD>(SS_RIGHT));
+    EXPECT_EQ(page.items[12].style & kTypeMask, static_cast<DWORD>(BS_AUTOCHECKBOX));
+    EXPECT_EQ(page.items[13].style & kTypeMask, static_cast<DWORD>(BS_AUTOCHECKBOX));
+}
+
+TEST_F(FrameworkTemplatesTest, AboutBox)
+{
+    const DialogTemplate about = ReadDialogTemplate(program_, 3602);
+    EXPECT_EQ(about.caption, "About Zorvik");
+    EXPECT_EQ(about.style, 0x80C820C4u);
+    EXPECT_EQ(about.x, 53);
+    EXPECT_EQ(about.y, 20);
+    EXPECT_EQ(about.cx, 163);
+    EXPECT_EQ(about.cy, 112);
+    EXPECT_EQ(about.pointSize, 8);
+    EXPECT_EQ(about.font, "Helv");
+    ASSERT_EQ(about.items.size(), 12u);
+    // The icon, the button, the group box and the places of the texts.
+    const TemplateItem& icon = about.items[0];
+    EXPECT_TRUE(icon.windowClass == kStatic || lstrcmpiA(icon.windowClass.c_str(), "Static") == 0) << icon.windowClass;
+    EXPECT_EQ(icon.text, "#199");
+    EXPECT_EQ(icon.style & kTypeMask, static_cast<DWORD>(SS_ICON));
+    EXPECT_EQ((std::vector<short>{icon.x, icon.y, icon.cx, icon.cy}), (std::vector<short>{11, 4, 21, 20}));
+    const TemplateItem& ok = about.items[1];
+    EXPECT_EQ(ok.id, IDOK);
+    EXPECT_EQ(ok.text, "OK");
+    EXPECT_EQ(ok.style & kTypeMask, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ((std::vector<short>{ok.x, ok.y, ok.cx, ok.cy}), (std::vector<short>{59, 94, 40, 14}));
+    const TemplateItem& group = about.items[5];
+    EXPECT_EQ(group.id, 10);
+    EXPECT_EQ(group.text, "Zorvik");
+    EXPECT_EQ(group.style & kTypeMask, static_cast<DWORD>(BS_GROUPBOX));
+    EXPECT_EQ((std::vector<short>{group.x, group.y, group.cx, group.cy}), (std::vector<short>{3, 28, 157, 61}));
+    const short statementWidths[] = {115, 108, 108};
+    for (int line = 0; line < 3; ++line) {
+        const TemplateItem& text = about.items[2 + line];
+        EXPECT_EQ(text.id, kNoId);
+        EXPECT_EQ(text.style & kTypeMask, static_cast<DWORD>(SS_LEFT));
+        EXPECT_EQ((std::vector<short>{text.x, text.y, text.cx, text.cy}),
+                  (std::vector<short>{39, static_cast<short>(2 + 8 * line), statementWidths[line], 8}));
+        EXPECT_FALSE(text.text.empty());
+    }
+    for (int line = 0; line < 6; ++line) {
+        const TemplateItem& text = about.items[6 + line];
+        EXPECT_EQ(text.id, kNoId);
+        EXPECT_EQ(text.style & kTypeMask, static_cast<DWORD>(SS_CENTER));
+        EXPECT_EQ((std::vector<short>{text.x, text.y, text.cx, text.cy}),
+                  (std::vector<short>{7, static_cast<short>(37 + 8 * line), 148, 8}));
+        EXPECT_FALSE(text.text.empty());
+    }
+}
+
+// The framework's icon 199 is 32 x 32.
+TEST_F(FrameworkTemplatesTest, FrameworkIcon)
+{
+    HICON icon = static_cast<HICON>(LoadImageA(program_, MAKEINTRESOURCEA(199), IMAGE_ICON, 0, 0, 0));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 32);
+    EXPECT_EQ(bitmap.bmHeight, info.hbmColor ? 32 : 64);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
 }
 
 }  // namespace
