@@ -63,6 +63,7 @@
 // whose presence tells that these resources are linked in.
 #define IDI_PROGRAM_ICON 100
 #define IDI_FRAMEWORK 199
+#define IDI_FRAMEWORK_IMAGE 3199  // the RT_ICON image of icon 199
 
 // The monitor picture with its mask, and the corner buttons by value.
 #define IDB_MONITOR 3010

@@ -579,7 +579,9 @@ public:
         std::memcpy(&first, p_, sizeof first);
         if (first == 0xFFFF) {
             p_ += 2;
-            return "#" + std::to_string(Read<WORD>());
+            std::string ordinal = "#";
+            ordinal += std::to_string(Read<WORD>());
+            return ordinal;
         }
         return Text();
     }

@@ -4,7 +4,8 @@
 //
 //   resgen OUTDIR   writes into OUTDIR:
 //     trails.ico          icon 100, the program's: 32 x 32 and 16 x 16
-//     framework.ico       icon 199, the framework's: 32 x 32
+//     framework_icon.bin      icon 199, the framework's (32 x 32), as its two
+//     framework_icon_dir.bin  raw resources: the image and the icon's directory
 //     monitor.bmp         bitmap 3010: the monitor picture and its mask side by side
 //     corner_default.bmp  bitmaps 3011 to 3013: the corner buttons for Default,
 //     corner_now.bmp      Now and Never
@@ -350,6 +351,30 @@ IndexedImage DrawCornerButton(Mark mark)
     return button;
 }
 
+// The framework's icon is linked into client programs beside their own
+// icons. An icon file would get its image numbered from 1 by the resource
+// compiler, like the client's, and the two would clash when linked; as raw
+// resources it keeps an image number of its own.
+constexpr unsigned kFrameworkIconImageId = 3199;
+
+// An RT_GROUP_ICON directory naming one 32-bit image by resource number.
+std::vector<uint8_t> IconDirectory(const Canvas& image, size_t imageBytes, unsigned imageId)
+{
+    std::vector<uint8_t> out;
+    PutU16(out, 0);
+    PutU16(out, 1);
+    PutU16(out, 1);
+    out.push_back(static_cast<uint8_t>(image.Size()));
+    out.push_back(static_cast<uint8_t>(image.Size()));
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    PutU16(out, 1);
+    PutU16(out, 32);
+    PutU32(out, static_cast<uint32_t>(imageBytes));
+    PutU16(out, imageId);
+    return out;
+}
+
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -368,9 +393,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
+    const Canvas frameworkIcon = DrawFrameworkIcon();
+    const std::vector<uint8_t> frameworkImage = IconImage(frameworkIcon);
     const bool written =
         WriteFile(dir + "/trails.ico", IconFile({DrawTrailsIcon(32), DrawTrailsIcon(16)})) &&
-        WriteFile(dir + "/framework.ico", IconFile({DrawFrameworkIcon()})) &&
+        WriteFile(dir + "/framework_icon.bin", frameworkImage) &&
+        WriteFile(dir + "/framework_icon_dir.bin",
+                  IconDirectory(frameworkIcon, frameworkImage.size(), kFrameworkIconImageId)) &&
         WriteFile(dir + "/monitor.bmp", BitmapFile(DrawMonitor())) &&
         WriteFile(dir + "/corner_default.bmp", BitmapFile(DrawCornerButton(Mark::None))) &&
         WriteFile(dir + "/corner_now.bmp", BitmapFile(DrawCornerButton(Mark::Check))) &&
