@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows the record in the page's controls (notifications meanwhile are ignored).
@@ -19,3 +22,33 @@ void NotifyChanges(GeneralSettings* settings, HWND page, int applied);
 // Non-zero when something services the hot corners; the hot-corner library
 // Hovlen.dll has the last word over the System Agent.
 LONG DetectSystemAgent();
+
+// The page's help table: control and help context pairs, ended by a pair of zeros.
+extern const DWORD GeneralPageHelpTable[];
+
+// --- The page's arithmetic, kept apart from its windows ---------------------
+
+// One integer scanned as "%i" does: leading blanks, a sign, 0x for
+// hexadecimal, a leading 0 for octal. Nothing when no number starts the text.
+std::optional<LONG> ScanNumber(const char* text);
+
+// A sensitivity choice of the string table, "text,threshold": the list shows
+// the text up to the last comma (the whole text when there is none), and the
+// number after that comma is the threshold in pixels.
+struct SensitivityChoice {
+    std::string shown;
+    std::optional<LONG> threshold;
+};
+SensitivityChoice SplitSensitivity(const char* text);
+
+// The delay box: the number shown for a delay in seconds (whole minutes for
+// unit index 1), and the seconds a typed text stands for (nothing when it
+// holds no number).
+LONG DelayShown(LONG seconds, LONG unitIndex);
+std::optional<LONG> DelayFromText(const char* text, LONG unitIndex);
+
+// The monitor control's style with its corner fields set from `corners`
+// (every other bit kept), and the corners it shows (both bits of a field
+// set, or none, read as Default).
+DWORD StyleWithCorners(DWORD style, const BYTE corners[4]);
+void CornersFromStyle(DWORD style, BYTE corners[4]);
