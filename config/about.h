@@ -12,6 +12,8 @@ extern LONG UseClientAbout;
 INT_PTR MainShowAbout(HWND owner);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The version: "1.5s" when linked into a program; the "FileVersion" of the
-// library module in DLL mode. Copies at most maxLength - 1 characters and
-// answers the length copied; without a buffer, the length needed.
+// library module in DLL mode (0 when it has none). Copies at most
+// maxLength - 1 characters and a terminator and answers the length copied; a
+// maxLength below 1 writes nothing. Without a buffer: the length of "1.5s"
+// (4) when linked in, the FileVersion's length plus its terminator in DLL mode.
 int GetVersionText(char* buffer, int maxLength);
