@@ -78,7 +78,7 @@ TEST(FrameworkStartTest, CloseLogsAndReportsSuccessAlsoWhenNothingIsStarted)
     SetDebug(TRUE);
     DebugOutputCapture output;
     EXPECT_TRUE(CloseFramework());
-    EXPECT_EQ(output.Texts(), Lines({"Zorvik: closing process..."}));
+    EXPECT_EQ(output.Texts(), Lines({"Zorvik: closing process...", "Zorvik: successfully unregistered controls"}));
     EXPECT_FALSE(Framework().frameworkStarted);
 
     output.Clear();
@@ -123,7 +123,9 @@ TEST(FrameworkDllEntryTest, ThreadNotificationsDoNothingAndDetachCloses)
     EnsureStarted();
     EXPECT_FALSE(framework.prefsDefaulted);
 
-    EXPECT_TRUE(FrameworkDllEntry(GetModuleHandleA(nullptr), DLL_PROCESS_DETACH, nullptr));
+    // The attach stopped at the install-directory check, before the monitor
+    // classes were registered: the close runs, but unregistering them fails.
+    EXPECT_FALSE(FrameworkDllEntry(GetModuleHandleA(nullptr), DLL_PROCESS_DETACH, nullptr));
     EXPECT_FALSE(framework.frameworkStarted);
     EXPECT_EQ(boxes.Seen().size(), 1u);  // the attach's install-directory box only
 }

@@ -784,6 +784,36 @@ TEST_F(FrameworkTemplatesTest, AboutBox)
     }
 }
 
+// The About box's own texts fit their controls in the box's font: none is cut.
+TEST_F(FrameworkTemplatesTest, AboutTextsFitTheirControls)
+{
+    HWND about = CreateDialogParamA(program_, MAKEINTRESOURCEA(3602), nullptr,
+                                    [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(about, nullptr);
+    HDC dc = GetDC(about);
+    int texts = 0;
+    for (HWND item = GetWindow(about, GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+        char className[16] = {};
+        GetClassNameA(item, className, sizeof className);
+        char text[100] = {};
+        GetWindowTextA(item, text, sizeof text);
+        const bool icon = (GetWindowLongA(item, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+        if (lstrcmpiA(className, "Static") != 0 || icon)
+            continue;
+        ++texts;
+        const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(about, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text, lstrlenA(text), &extent);
+        SelectObject(dc, previous);
+        RECT room{};
+        GetClientRect(item, &room);
+        EXPECT_LE(extent.cx, room.right) << text;
+    }
+    ReleaseDC(about, dc);
+    DestroyWindow(about);
+    EXPECT_EQ(texts, 9);
+}
+
 // The framework's icon 199 is 32 x 32.
 TEST_F(FrameworkTemplatesTest, FrameworkIcon)
 {
