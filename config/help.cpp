@@ -5,6 +5,8 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 
+BOOL(WINAPI* HelpEngine)(HWND, LPCSTR, UINT, ULONG_PTR) = WinHelpA;
+
 namespace {
 
 constexpr int kNameSize = 100;  // 99 characters and the terminator
@@ -33,7 +35,7 @@ void RequestHelp(HWND window, const std::string& file, UINT command, const DWORD
 {
     if (file.empty())
         return;
-    WinHelpA(window, file.c_str(), command, reinterpret_cast<ULONG_PTR>(table));
+    HelpEngine(window, file.c_str(), command, reinterpret_cast<ULONG_PTR>(table));
 }
 
 void WINAPI ScrHelp(HWND window, UINT command, DWORD context)

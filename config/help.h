@@ -13,6 +13,10 @@
 // ("Plus!.HLP"). Empty when no name can be loaded at all.
 std::string HelpFileFor(bool untested);
 
+// The help engine: WinHelpA. A test may put a stand-in here to see the
+// requests that Wine's engine drops (HELP_WM_HELP, HELP_CONTEXTMENU).
+extern BOOL(WINAPI* HelpEngine)(HWND window, LPCSTR file, UINT command, ULONG_PTR data);
+
 // Hands `window`, the help file, `command` and the table of control and
 // context pairs (ended by a pair of zeros) to the help engine; does nothing
 // when there is no file name.

@@ -8,6 +8,7 @@
 #include "config/config_dialog.h"
 #include "config/general_page.h"
 #include "config/general_settings.h"
+#include "config/help.h"
 #include "config/monitor_control.h"
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
@@ -903,6 +904,84 @@ TEST_F(GeneralPageMessages, FillingTheControlsCountsNoChange)
 }
 
 // A page whose description is missing, or carries no settings.
+// What the page asks of the help engine. The stand-in takes the place of
+// WinHelpA, since Wine's engine drops these two commands unseen.
+struct HelpRequest {
+    HWND window;
+    std::string file;
+    UINT command;
+    std::vector<DWORD> table;  // up to and with the closing pair of zeros
+    bool operator==(const HelpRequest&) const = default;
+};
+
+void PrintTo(const HelpRequest& r, std::ostream* out)
+{
+    *out << r.file << " command " << r.command << " window " << r.window << " table of " << r.table.size();
+}
+
+std::vector<HelpRequest> g_helpRequests;
+
+BOOL WINAPI RecordHelpRequest(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
+{
+    std::vector<DWORD> table;
+    for (auto* pair = reinterpret_cast<const DWORD*>(data);; pair += 2) {
+        table.insert(table.end(), pair, pair + 2);
+        if (pair[0] == 0 && pair[1] == 0)
+            break;
+    }
+    g_helpRequests.push_back({window, file, command, table});
+    return TRUE;
+}
+
+TEST_F(GeneralPageMessages, HelpComesFromTheFrameworksFileOrTheSystemsWithThePagesTable)
+{
+    const std::vector<DWORD> pageTable = {
+        3630, 3101, 3631, 3101, 3632, 3101, 3633, 3102, 3634, 3102, 3635, 3102, 3636, 3102,
+        3637, 3102, 3638, 3100, 3639, 3100, 3640, 3100, 3641, 3105, 3643, 3106, 0, 0,
+    };
+    const auto previousEngine = HelpEngine;
+    HelpEngine = RecordHelpRequest;
+    GeneralSettings settings;
+    PageHarness harness(&settings);
+    ASSERT_NE(harness.Page(), nullptr);
+    auto askHelp = [&](int id) {
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, id, harness.Item(id), 0, {}};
+        EXPECT_EQ(GeneralDlgProc(harness.Page(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), TRUE);
+    };
+    auto askMenu = [&](int id) {
+        EXPECT_EQ(GeneralDlgProc(harness.Page(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(harness.Item(id)),
+                                 MAKELPARAM(5, 5)),
+                  TRUE);
+    };
+    const std::string helpFile = InProgramDirectory("zorvik.hlp");
+    DeleteFileA(helpFile.c_str());
+
+    // Without the framework's help file only the active-configuration topic
+    // goes to it, untested; every other control to the system's help.
+    askHelp(IDC_ACTIVE_CONFIG);
+    askHelp(IDC_SENSITIVITY);
+    askMenu(IDC_ACTIVE_CONFIG);
+    askMenu(IDC_MONITOR);
+    // With it, every control goes to the framework's file.
+    CloseHandle(CreateFileA(helpFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    askHelp(IDC_DELAY);
+    askMenu(IDC_MUTE_SOUND);
+    DeleteFileA(helpFile.c_str());
+    HelpEngine = previousEngine;
+
+    auto request = [&](int id, const char* file, UINT command) {
+        return HelpRequest{harness.Item(id), file, command, pageTable};
+    };
+    EXPECT_EQ(g_helpRequests, (std::vector<HelpRequest>{
+                                  request(IDC_ACTIVE_CONFIG, "zorvik.hlp", HELP_WM_HELP),
+                                  request(IDC_SENSITIVITY, "Plus!.HLP", HELP_WM_HELP),
+                                  request(IDC_ACTIVE_CONFIG, "zorvik.hlp", HELP_CONTEXTMENU),
+                                  request(IDC_MONITOR, "Plus!.HLP", HELP_CONTEXTMENU),
+                                  request(IDC_DELAY, "zorvik.hlp", HELP_WM_HELP),
+                                  request(IDC_MUTE_SOUND, "zorvik.hlp", HELP_CONTEXTMENU),
+                              }));
+}
+
 class InertPage : public GeneralPageMessages, public testing::WithParamInterface<bool> {};
 
 TEST_P(InertPage, KeepsTheTemplateStateAndDoesNothing)
