@@ -350,36 +350,6 @@ private:
     Lines iniChanges_;
 };
 
-// A window of the help engine's class: the system's WinHelp hands its
-// requests to it instead of starting the help viewer, which would wait on
-// a box about the missing help file.
-class HelpEngineStandIn {
-public:
-    HelpEngineStandIn()
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "MS_WINHELP";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "MS_WINHELP", "help stand-in", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    }
-    ~HelpEngineStandIn()
-    {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    HelpEngineStandIn(const HelpEngineStandIn&) = delete;
-    HelpEngineStandIn& operator=(const HelpEngineStandIn&) = delete;
-
-    // WinHelp finds it (by class) before anything else.
-    bool InPlace() const { return window_ && FindWindowA("MS_WINHELP", nullptr) == window_; }
-
-private:
-    HWND window_ = nullptr;
-};
-
 // --- Fake components -------------------------------------------------------------
 
 std::string InProgramDirectory(const std::string& name)
@@ -789,10 +759,40 @@ std::pair<WPARAM, LPARAM> NoArguments(const PageHarness&)
     return {0, 0};
 }
 
+// What the page asks of the help engine. The stand-in takes the place of
+// WinHelpA, since Wine's engine drops these two commands unseen.
+struct HelpRequest {
+    HWND window;
+    std::string file;
+    UINT command;
+    std::vector<DWORD> table;  // up to and with the closing pair of zeros
+    bool operator==(const HelpRequest&) const = default;
+};
+
+void PrintTo(const HelpRequest& r, std::ostream* out)
+{
+    *out << r.file << " command " << r.command << " window " << r.window << " table of " << r.table.size();
+}
+
+std::vector<HelpRequest> g_helpRequests;
+
+BOOL WINAPI RecordHelpRequest(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
+{
+    std::vector<DWORD> table;
+    for (auto* pair = reinterpret_cast<const DWORD*>(data);; pair += 2) {
+        table.insert(table.end(), pair, pair + 2);
+        if (pair[0] == 0 && pair[1] == 0)
+            break;
+    }
+    g_helpRequests.push_back({window, file, command, table});
+    return TRUE;
+}
+
 TEST_F(GeneralPageMessages, PageWithSettingsAnswersEachMessageAsItsTableSays)
 {
-    HelpEngineStandIn help;
-    ASSERT_TRUE(help.InPlace());
+    // Help requests go to a recorder, never to the real help viewer.
+    const auto previousEngine = HelpEngine;
+    HelpEngine = RecordHelpRequest;
     GeneralSettings settings;
     DebugOutputCapture log;
     PageHarness harness(&settings);
@@ -860,6 +860,8 @@ TEST_F(GeneralPageMessages, PageWithSettingsAnswersEachMessageAsItsTableSays)
     }
     // Nothing changed: nothing was written.
     EXPECT_FALSE(SettingsKeyExists());
+    HelpEngine = previousEngine;
+    EXPECT_EQ(g_helpRequests.size(), 2u);  // WM_HELP and WM_CONTEXTMENU
 }
 
 TEST_F(GeneralPageMessages, ChangeIsWrittenThenAnnouncedToTheHostWithItsNotice)
@@ -904,35 +906,6 @@ TEST_F(GeneralPageMessages, FillingTheControlsCountsNoChange)
 }
 
 // A page whose description is missing, or carries no settings.
-// What the page asks of the help engine. The stand-in takes the place of
-// WinHelpA, since Wine's engine drops these two commands unseen.
-struct HelpRequest {
-    HWND window;
-    std::string file;
-    UINT command;
-    std::vector<DWORD> table;  // up to and with the closing pair of zeros
-    bool operator==(const HelpRequest&) const = default;
-};
-
-void PrintTo(const HelpRequest& r, std::ostream* out)
-{
-    *out << r.file << " command " << r.command << " window " << r.window << " table of " << r.table.size();
-}
-
-std::vector<HelpRequest> g_helpRequests;
-
-BOOL WINAPI RecordHelpRequest(HWND window, LPCSTR file, UINT command, ULONG_PTR data)
-{
-    std::vector<DWORD> table;
-    for (auto* pair = reinterpret_cast<const DWORD*>(data);; pair += 2) {
-        table.insert(table.end(), pair, pair + 2);
-        if (pair[0] == 0 && pair[1] == 0)
-            break;
-    }
-    g_helpRequests.push_back({window, file, command, table});
-    return TRUE;
-}
-
 TEST_F(GeneralPageMessages, HelpComesFromTheFrameworksFileOrTheSystemsWithThePagesTable)
 {
     const std::vector<DWORD> pageTable = {
