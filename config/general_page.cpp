@@ -39,8 +39,6 @@ constexpr int kDelayTextSize = 99;    // the delay box is read up to 98 characte
 constexpr LONG kSecondsPerMinute = 60;
 constexpr LONG kUnitMinutes = 1;
 constexpr int kDelayArrowsHighest = 99;  // the arrows stop here; typing may go beyond
-constexpr DWORD kCornerNowBit = MS_CTOPLEFTNOW;    // shifted left by 2 per corner
-constexpr DWORD kCornerNeverBit = MS_CTOPLEFTNEV;
 constexpr DWORD kGeneralChanged = SCRPREFS_TOPARENT | SCRPREFS_TOPREVIEWS | SCRPREFS_CHANGED | SCRPREFS_GENERAL;
 constexpr DWORD kGeneralApplied = SCRPREFS_TOPARENT | SCRPREFS_TOPREVIEWS | SCRPREFS_APPLIED | SCRPREFS_GENERAL;
 static_assert(kGeneralChanged == 0xD001 && kGeneralApplied == 0xE001);
@@ -241,28 +239,6 @@ std::optional<LONG> DelayFromText(const char* text, LONG unitIndex)
         return number;
     // Wraps like the 32-bit arithmetic it stands for, instead of overflowing.
     return static_cast<LONG>(static_cast<int32_t>(static_cast<uint32_t>(*number) * kSecondsPerMinute));
-}
-
-DWORD StyleWithCorners(DWORD style, const BYTE corners[4])
-{
-    style &= ~static_cast<DWORD>(MS_CORNERSMASK);
-    for (int c = 0; c < 4; ++c) {
-        if (corners[c] == CORNER_NOW)
-            style |= kCornerNowBit << (2 * c);
-        else if (corners[c] == CORNER_NEVER)
-            style |= kCornerNeverBit << (2 * c);
-    }
-    return style;
-}
-
-void CornersFromStyle(DWORD style, BYTE corners[4])
-{
-    for (int c = 0; c < 4; ++c) {
-        const DWORD field = style & ((kCornerNowBit | kCornerNeverBit) << (2 * c));
-        corners[c] = field == kCornerNowBit << (2 * c)     ? CORNER_NOW
-                     : field == kCornerNeverBit << (2 * c) ? CORNER_NEVER
-                                                           : CORNER_DEFAULT;
-    }
 }
 
 // --- The page -----------------------------------------------------------------

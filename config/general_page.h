@@ -46,9 +46,3 @@ SensitivityChoice SplitSensitivity(const char* text);
 // holds no number).
 LONG DelayShown(LONG seconds, LONG unitIndex);
 std::optional<LONG> DelayFromText(const char* text, LONG unitIndex);
-
-// The monitor control's style with its corner fields set from `corners`
-// (every other bit kept), and the corners it shows (both bits of a field
-// set, or none, read as Default).
-DWORD StyleWithCorners(DWORD style, const BYTE corners[4]);
-void CornersFromStyle(DWORD style, BYTE corners[4]);

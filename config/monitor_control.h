@@ -5,8 +5,12 @@
 // the process and live from the framework's start-up to its close.
 #pragma once
 
+#include "config/general_settings.h"
+
 #include <windows.h>
 #include <custcntl.h>
+
+#include <optional>
 
 // Non-zero when something services the hot corners: set by the General page
 // each time it fills its controls, cleared at start-up.
@@ -34,6 +38,43 @@ BOOL RegisterMonitorClasses();
 void FreeMonitorResources();
 // 1 when both control classes were unregistered.
 BOOL UnregisterMonitorClasses();
+
+// The steps of the control as plain values, for the procedures below.
+
+// A corner's value (CORNER_DEFAULT, CORNER_NOW, CORNER_NEVER) from a control
+// style: only the Now bit alone is Now, only the Never bit alone is Never;
+// both bits or none are Default.
+BYTE CornerValueFromStyle(DWORD style, int corner);
+// All four, in corner order.
+void CornersFromStyle(DWORD style, BYTE corners[4]);
+// `style` with its corner fields replaced by `corners` (in corner order); the
+// type bits and every other bit stay.
+DWORD StyleWithCorners(DWORD style, const BYTE corners[4]);
+
+// Where the corner buttons and the screen lie in the control.
+struct ScreenLayout {
+    RECT cornerRects[4];
+    RECT screenRect;
+};
+// Reads the picture's four screen corner points ("x y" pairs in corner order,
+// as in string 3055) and lays buttons of `cornerSize` into those corners.
+// A text without all eight numbers changes nothing: `current` comes back.
+ScreenLayout ScanScreenCorners(const char* text, SIZE cornerSize, const ScreenLayout& current);
+
+// The corner whose rectangle holds `point` (left and top inclusive, right and
+// bottom exclusive; the last of several), or -1.
+int CornerAtPoint(const RECT (&cornerRects)[4], POINT point);
+
+// Menu command identifiers: the corner in bits 8-11, the value in bits 0-7.
+UINT CornerMenuId(int corner, int value);
+struct CornerChoice {
+    int corner;
+    int value;
+    bool operator==(const CornerChoice&) const = default;
+};
+// Nothing for an identifier whose corner is above 3 or value above 2; bits
+// above 11 are not looked at.
+std::optional<CornerChoice> CornerChoiceFromId(UINT id);
 
 LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

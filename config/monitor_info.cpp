@@ -46,9 +46,11 @@ INT CALLBACK MonitorSizeToText(DWORD, DWORD, HFONT, LPSTR)
 
 extern "C" UINT WINAPI MonitorControlInfo(LPCCINFOA info)
 {
-    EnsureStarted();
     if (!info)
         return 1;
+    // Linked into a program rather than started as a library, the picture's
+    // size is known only once the framework runs.
+    EnsureStarted();
     const MonitorResources& monitor = MonitorShared();
     *info = {};
     std::strcpy(info->szClass, "ZorvikMonitorClass");

@@ -784,11 +784,15 @@ TEST_F(FrameworkTemplatesTest, AboutBox)
     }
 }
 
+INT_PTR CALLBACK NothingHandled(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
 // The About box's own texts fit their controls in the box's font: none is cut.
 TEST_F(FrameworkTemplatesTest, AboutTextsFitTheirControls)
 {
-    HWND about = CreateDialogParamA(program_, MAKEINTRESOURCEA(3602), nullptr,
-                                    [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND about = CreateDialogParamA(program_, MAKEINTRESOURCEA(3602), nullptr, NothingHandled, 0);
     ASSERT_NE(about, nullptr);
     HDC dc = GetDC(about);
     int texts = 0;
