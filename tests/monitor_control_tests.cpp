@@ -9,6 +9,7 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
+#include "support/monitor_description.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -1213,30 +1214,9 @@ TEST(MonitorControlInfoTest, TheRecordDescribesTheControlAndItsFifteenStyles)
     CCINFOA info;
     std::memset(&info, 0xCD, sizeof info);
     EXPECT_EQ(MonitorControlInfo(&info), 1u);
-    EXPECT_STREQ(info.szClass, "ZorvikMonitorClass");
-    EXPECT_EQ(info.flOptions, static_cast<DWORD>(CCF_NOTEXT));
-    EXPECT_STREQ(info.szDesc, "Monitor");
-    EXPECT_EQ(info.cxDefault, 184u);
-    EXPECT_EQ(info.cyDefault, 170u);
-    EXPECT_EQ(info.flStyleDefault, 0x50000001u);
-    EXPECT_EQ(info.flExtStyleDefault, 0u);
-    EXPECT_EQ(info.flCtrlTypeMask, 0xFF3u);
-    EXPECT_STREQ(info.szTextDefault, "");
+    ExpectMonitorDescription(info);
     EXPECT_EQ(info.lpfnStyle, MonitorStyleCallback);
     EXPECT_EQ(info.lpfnSizeToText, MonitorSizeToText);
-    EXPECT_EQ(info.dwReserved1, 0u);
-    EXPECT_EQ(info.dwReserved2, 0u);
-    ASSERT_EQ(info.cStyleFlags, 15);
-    Lines styles;
-    for (int i = 0; i < info.cStyleFlags; ++i) {
-        const CCSTYLEFLAGA& flag = info.aStyleFlags[i];
-        styles.push_back(Hex(flag.flStyle) + " " + Hex(flag.flStyleMask) + " " + flag.pszStyle);
-    }
-    EXPECT_EQ(styles, Lines({"0x0 0x3 MS_NOTHING", "0x1 0x3 MS_PREVIEW", "0x2 0x3 MS_CORNERS",
-                             "0x0 0x30 MS_CTOPLEFTDEF", "0x10 0x10 MS_CTOPLEFTNOW", "0x20 0x20 MS_CTOPLEFTNEV",
-                             "0x0 0xC0 MS_CTOPRIGHTDEF", "0x40 0x40 MS_CTOPRIGHTNOW", "0x80 0x80 MS_CTOPRIGHTNEV",
-                             "0x0 0x300 MS_CBOTRIGHTDEF", "0x100 0x100 MS_CBOTRIGHTNOW", "0x200 0x200 MS_CBOTRIGHTNEV",
-                             "0x0 0xC00 MS_CBOTLEFTDEF", "0x400 0x400 MS_CBOTLEFTNOW", "0x800 0x800 MS_CBOTLEFTNEV"}));
 
     // The table outlives the call.
     CCINFOA second{};

@@ -2,6 +2,7 @@
 // path and reached only through its exports (this program links none of the
 // framework). The library belongs in the Windows directory; tests that load
 // it from there install a copy for their own life only.
+#include "support/monitor_description.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -214,39 +215,7 @@ TEST_F(LibraryTest, DescribesTheMonitorControlToDialogEditors)
     CCINFOA info;
     std::memset(&info, 0xCD, sizeof info);
     ASSERT_EQ(controlInfo(&info), 1u);
-    EXPECT_STREQ(info.szClass, "ZorvikMonitorClass");
-    EXPECT_EQ(info.flOptions, static_cast<DWORD>(CCF_NOTEXT));
-    EXPECT_STREQ(info.szDesc, "Monitor");
-    EXPECT_EQ(info.cxDefault, 184u);
-    EXPECT_EQ(info.cyDefault, 170u);
-    EXPECT_EQ(info.flStyleDefault, 0x50000001u);
-    EXPECT_EQ(info.flExtStyleDefault, 0u);
-    EXPECT_EQ(info.flCtrlTypeMask, 0xFF3u);
-    EXPECT_STREQ(info.szTextDefault, "");
-    EXPECT_EQ(info.dwReserved1, 0u);
-    EXPECT_EQ(info.dwReserved2, 0u);
-
-    struct Style {
-        DWORD style;
-        DWORD mask;
-        std::string name;
-        bool operator==(const Style&) const = default;
-    };
-    const std::vector<Style> expected = {
-        {0x0, 0x3, "MS_NOTHING"},           {0x1, 0x3, "MS_PREVIEW"},           {0x2, 0x3, "MS_CORNERS"},
-        {0x0, 0x30, "MS_CTOPLEFTDEF"},      {0x10, 0x10, "MS_CTOPLEFTNOW"},     {0x20, 0x20, "MS_CTOPLEFTNEV"},
-        {0x0, 0xC0, "MS_CTOPRIGHTDEF"},     {0x40, 0x40, "MS_CTOPRIGHTNOW"},    {0x80, 0x80, "MS_CTOPRIGHTNEV"},
-        {0x0, 0x300, "MS_CBOTRIGHTDEF"},    {0x100, 0x100, "MS_CBOTRIGHTNOW"},  {0x200, 0x200, "MS_CBOTRIGHTNEV"},
-        {0x0, 0xC00, "MS_CBOTLEFTDEF"},     {0x400, 0x400, "MS_CBOTLEFTNOW"},   {0x800, 0x800, "MS_CBOTLEFTNEV"},
-    };
-    ASSERT_EQ(info.cStyleFlags, 15);
-    ASSERT_NE(info.aStyleFlags, nullptr);
-    std::vector<Style> handedOut;
-    for (int i = 0; i < info.cStyleFlags; ++i)
-        handedOut.push_back({info.aStyleFlags[i].flStyle, info.aStyleFlags[i].flStyleMask, info.aStyleFlags[i].pszStyle});
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(handedOut[i] == expected[i]) << "row " << i << ": " << handedOut[i].name << " 0x" << std::hex
-                                                 << handedOut[i].style << "/0x" << handedOut[i].mask;
+    ExpectMonitorDescription(info);
 
     ASSERT_NE(info.lpfnSizeToText, nullptr);
     const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
