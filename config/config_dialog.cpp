@@ -2,6 +2,7 @@
 
 #include "config/general_page.h"
 #include "config/general_settings.h"
+#include "config/monitor_control.h"
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
@@ -20,7 +21,8 @@ DLGPROC ClientConfigDlgProc = nullptr;
 namespace {
 
 // The sheet is described with the platform's first-version records: the
-// header up to its callback, the pages as PROPSHEETPAGEA_V1.
+// header up to its callback, the pages as PROPSHEETPAGEA_V1. (The platform's
+// PROPSHEETHEADERA_V1_SIZE cannot be checked at compile time.)
 constexpr UINT kHeaderV1Size = offsetof(PROPSHEETHEADERA, pfnCallback) + sizeof(PFNPROPSHEETCALLBACK);
 #ifndef _WIN64
 static_assert(sizeof(PROPSHEETPAGEA_V1) == 40, "first-version page description: 40 bytes");
@@ -142,9 +144,11 @@ BOOL CALLBACK ForwardToPreview(HWND window, LPARAM lParam)
     const auto* notice = reinterpret_cast<const PrefsChangeNotice*>(lParam);
     char className[kClassNameSize] = {};
     GetClassNameA(window, className, kClassNameSize);
+    // The enumeration visits grandchildren too: real pages ("#32770") need no
+    // descent of their own; only a window of class "Dialog" gets one.
     if (std::strcmp(className, "Dialog") == 0) {
         ForwardToPreviews(window, notice);
-    } else if (std::strcmp(className, "ZorvikMonitorClass") == 0) {
+    } else if (std::strcmp(className, kMonitorClassName) == 0) {
         // CreatePreview puts the preview inside the monitor's inner window.
         HWND inner = GetWindow(window, GW_CHILD);
         HWND preview = inner ? GetWindow(inner, GW_CHILD) : nullptr;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const DWORD GeneralPageHelpTable[] = {
@@ -85,19 +86,10 @@ std::optional<LONG> CallComponent(const char* library, const char* exportName)
 std::optional<LONG> CallSystemAgent(UINT exportId)
 {
     const auto library = FrameworkString<kTextSize>(IDS_SYSTEM_AGENT_LIBRARY);
-    if (!library)
-        return std::nullopt;
-    // Only what the call needs is looked up, in the order of the steps.
-    const OwnedLibrary module = LoadSystemComponent(library.Text());
-    if (!module)
-        return std::nullopt;
     const auto exportName = FrameworkString<kTextSize>(exportId);
-    if (!exportName)
+    if (!library || !exportName)
         return std::nullopt;
-    const auto call = LookUpExport<ComponentCall>(module, exportName.Text());
-    if (!call)
-        return std::nullopt;
-    return call();
+    return CallComponent(library.Text(), exportName.Text());
 }
 
 void ShowCorners(const GeneralSettings& settings, HWND page)
@@ -213,8 +205,14 @@ bool ReadSensitivity(GeneralSettings& settings, HWND page)
 
 std::optional<LONG> ScanNumber(const char* text)
 {
-    int number = 0;
-    if (!text || std::sscanf(text, "%i", &number) != 1)
+    // What "%i" reads (blanks, a sign, 0x for hexadecimal, 0 for octal), but
+    // a number too large for a LONG is held at its limit instead of being
+    // undefined.
+    if (!text)
+        return std::nullopt;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 0);
+    if (end == text)
         return std::nullopt;
     return static_cast<LONG>(number);
 }
@@ -260,6 +258,7 @@ void SetupControls(GeneralSettings* settings, HWND page)
     ShowCorners(*settings, page);
 
     SystemAgentDetected = DetectSystemAgent();
+    // Shown or hidden, whatever the number: the answer is no show command.
     ShowItem(page, IDC_CORNERS_TEXT, SystemAgentDetected != 0);
     ShowItem(page, IDC_NO_AGENT_TEXT, SystemAgentDetected == 0);
 
@@ -391,7 +390,9 @@ INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM l
     case WM_HELP: {
         DebugLog("Zorvik: GeneralDlgProc: WM_HELP");
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        RequestPageHelp(static_cast<HWND>(info->hItemHandle), info->iCtrlId == IDC_ACTIVE_CONFIG, HELP_WM_HELP);
+        // Help on a menu item names a menu, not a window: the page has no topic for it.
+        if (info->iContextType == HELPINFO_WINDOW)
+            RequestPageHelp(static_cast<HWND>(info->hItemHandle), info->iCtrlId == IDC_ACTIVE_CONFIG, HELP_WM_HELP);
         return TRUE;
     }
     case WM_CONTEXTMENU: {

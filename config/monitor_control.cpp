@@ -14,7 +14,6 @@ namespace {
 
 MonitorResources g_monitor;
 
-constexpr char kMonitorClass[] = "ZorvikMonitorClass";
 constexpr char kMonitorWindowClass[] = "ZorvikMonitorWindowClass";
 constexpr char kMonitorWindowTitle[] = "Monitor window";
 constexpr char kRegisterCaption[] = "Zorvik DLL";
@@ -52,31 +51,6 @@ HBITMAP LoadFrameworkBitmap(UINT id)
 {
     return LoadBitmapA(Framework().resourceInstance, MAKEINTRESOURCEA(id));
 }
-
-// Keeps the bitmap a memory DC was made with and gives it back at the end,
-// whatever was selected in between.
-class BitmapSlot {
-public:
-    explicit BitmapSlot(HDC dc) : dc_(dc), original_(GetCurrentObject(dc, OBJ_BITMAP)) {}
-    ~BitmapSlot()
-    {
-        if (original_)
-            SelectObject(dc_, original_);
-    }
-    BitmapSlot(const BitmapSlot&) = delete;
-    BitmapSlot& operator=(const BitmapSlot&) = delete;
-
-    // A missing bitmap leaves the current one in place.
-    void Select(HBITMAP bitmap)
-    {
-        if (bitmap)
-            SelectObject(dc_, bitmap);
-    }
-
-private:
-    HDC dc_;
-    HGDIOBJ original_;
-};
 
 // A control laid out at any size keeps its centre and takes the picture's size.
 void FitToPicture(HWND window)
@@ -125,11 +99,11 @@ void OnPaint(HWND window)
     if (!source || !buffer || !bufferBitmap)
         return;
     {
-        BitmapSlot bufferSlot(buffer.Get());
+        SelectionSlot bufferSlot(buffer.Get());
         bufferSlot.Select(bufferBitmap.Get());
         BitBlt(buffer.Get(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
         {
-            BitmapSlot sourceSlot(source.Get());
+            SelectionSlot sourceSlot(source.Get());
             sourceSlot.Select(g_monitor.monitorBitmap);
             // The mask (right half) clears the picture's area, the picture (left
             // half) goes in; white in the mask keeps the background.
@@ -172,6 +146,7 @@ void WarnOnceWithoutSystemAgent(HWND window)
 {
     if (SystemAgentDetected != 0 || g_monitor.cornerWarningShown)
         return;
+    // Set before the box: a command arriving while it is up warns no more.
     g_monitor.cornerWarningShown = TRUE;
     const auto text = FrameworkString<kWarningTextSize>(IDS_NEED_SYSTEM_AGENT);
     const auto caption = FrameworkString<kWarningTextSize>(IDS_WARNING);
@@ -330,7 +305,7 @@ void LoadMonitorResources()
 
 BOOL RegisterMonitorClasses()
 {
-    if (!RegisterControlClass(kMonitorClass, CS_GLOBALCLASS, MonitorControlProc)) {
+    if (!RegisterControlClass(kMonitorClassName, CS_GLOBALCLASS, MonitorControlProc)) {
         DebugLog("Zorvik: failed to register monitor class");
         DebugMessageBox(nullptr, "Failed to register monitor class", kRegisterCaption);
         return FALSE;
@@ -369,7 +344,7 @@ BOOL UnregisterMonitorClasses()
         DebugLog("Zorvik: failed to unregister monitor window class");
         DebugMessageBox(nullptr, "Failed to unregister monitor window class", kUnregisterCaption);
     }
-    const bool controlClassGone = UnregisterClassA(kMonitorClass, instance) != 0;
+    const bool controlClassGone = UnregisterClassA(kMonitorClassName, instance) != 0;
     if (!controlClassGone) {
         DebugLog("Zorvik: failed to unregister monitor class");
         DebugMessageBox(nullptr, "Failed to unregister monitor class", kUnregisterCaption);

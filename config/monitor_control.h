@@ -12,6 +12,9 @@
 
 #include <optional>
 
+// The class name of the control, as dialog templates name it.
+constexpr char kMonitorClassName[] = "ZorvikMonitorClass";
+
 // Non-zero when something services the hot corners: set by the General page
 // each time it fills its controls, cleared at start-up.
 extern LONG SystemAgentDetected;

@@ -41,6 +41,7 @@ BOOL CALLBACK MonitorStyleCallback(HWND parent, LPCCSTYLEA)
 
 INT CALLBACK MonitorSizeToText(DWORD, DWORD, HFONT, LPSTR)
 {
+    EnsureStarted();
     return MonitorShared().monitorWidth;
 }
 
@@ -53,7 +54,7 @@ extern "C" UINT WINAPI MonitorControlInfo(LPCCINFOA info)
     EnsureStarted();
     const MonitorResources& monitor = MonitorShared();
     *info = {};
-    std::strcpy(info->szClass, "ZorvikMonitorClass");
+    std::strcpy(info->szClass, kMonitorClassName);
     info->flOptions = CCF_NOTEXT;
     std::strcpy(info->szDesc, "Monitor");
     info->cxDefault = static_cast<UINT>(monitor.monitorWidth);

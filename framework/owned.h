@@ -49,26 +49,33 @@ using OwnedKey = Owned<HKEY, RegCloseKey>;
 using OwnedLibrary = Owned<HMODULE, FreeLibrary>;
 using OwnedBitmap = Owned<HBITMAP, DeleteObject>;
 using OwnedMemoryDC = Owned<HDC, DeleteDC>;
-using OwnedMenu = Owned<HMENU, DestroyMenu>;
 using OwnedIcon = Owned<HICON, DestroyIcon>;
 using OwnedLocal = Owned<HLOCAL, LocalFree>;
 
-// Selects a GDI object into a device context for the life of a scope and
-// puts the previous one back.
-class SelectedObject {
+// Keeps the object of one kind (a bitmap unless told otherwise) that a
+// device context holds, and puts it back at the end of a scope, whatever was
+// selected in between.
+class SelectionSlot {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~SelectedObject()
+    explicit SelectionSlot(HDC dc, UINT kind = OBJ_BITMAP) : dc_(dc), original_(GetCurrentObject(dc, kind)) {}
+    ~SelectionSlot()
     {
-        if (previous_ && previous_ != HGDI_ERROR)
-            SelectObject(dc_, previous_);
+        if (original_)
+            SelectObject(dc_, original_);
     }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
+    SelectionSlot(const SelectionSlot&) = delete;
+    SelectionSlot& operator=(const SelectionSlot&) = delete;
+
+    // A missing object leaves the current one in place.
+    void Select(HGDIOBJ object)
+    {
+        if (object)
+            SelectObject(dc_, object);
+    }
 
 private:
     HDC dc_;
-    HGDIOBJ previous_;
+    HGDIOBJ original_;
 };
 
 // One paint cycle of a window: BeginPaint now, EndPaint on every path.

@@ -252,7 +252,8 @@ public:
         OwnedBitmap copy(CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         OwnedMemoryDC memory(CreateCompatibleDC(windowDc));
         if (copy && memory) {
-            SelectedObject selected(memory.Get(), copy.Get());
+            SelectionSlot selected(memory.Get());
+            selected.Select(copy.Get());
             BitBlt(memory.Get(), 0, 0, width_, height_, windowDc, 0, 0, SRCCOPY);
             GdiFlush();
             std::memcpy(pixels_.data(), bits, pixels_.size() * sizeof(DWORD));
@@ -757,7 +758,8 @@ TEST_F(MonitorControlTest, TheInnerWindowErasesWithTheDesktopColour)
     OwnedBitmap target(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     OwnedMemoryDC dc(CreateCompatibleDC(nullptr));
     ASSERT_TRUE(target && dc);
-    SelectedObject selected(dc.Get(), target.Get());
+    SelectionSlot selected(dc.Get());
+    selected.Select(target.Get());
     auto* pixels = static_cast<DWORD*>(bits);
     const DWORD before = ~((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop)) & 0xFFFFFF;
     std::fill(pixels, pixels + 153 * 113, before);

@@ -11,6 +11,8 @@
 //     corner_now.bmp      Now and Never
 //     corner_never.bmp
 
+#include "../resources/zorvik_res.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -355,7 +357,7 @@ IndexedImage DrawCornerButton(Mark mark)
 // icons. An icon file would get its image numbered from 1 by the resource
 // compiler, like the client's, and the two would clash when linked; as raw
 // resources it keeps an image number of its own.
-constexpr unsigned kFrameworkIconImageId = 3199;
+constexpr unsigned kFrameworkIconImageId = IDI_FRAMEWORK_IMAGE;
 
 // An RT_GROUP_ICON directory naming one 32-bit image by resource number.
 std::vector<uint8_t> IconDirectory(const Canvas& image, size_t imageBytes, unsigned imageId)

@@ -546,6 +546,8 @@ TEST(GeneralPageArithmetic, NumbersAreScannedLikePercentI)
     } cases[] = {
         {"60", 60},      {"0x10", 16}, {"0X1f", 31},  {"010", 8},  {"  42", 42}, {"-7", -7},
         {"+3", 3},       {"12abc", 12}, {"abc", std::nullopt}, {"", std::nullopt}, {" ", std::nullopt},
+        // Too large for a LONG: held at the limit.
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ScanNumber(c.text), c.number) << '"' << c.text << '"';
