@@ -94,11 +94,8 @@ TEST(FrameworkDllEntryTest, AttachInTheWrongDirectoryShowsWhereItBelongsAndFails
 
     ASSERT_EQ(boxes.Seen().size(), 1u);
     const SeenBox& box = boxes.Seen()[0];
-    EXPECT_EQ(box.text, "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory\r\n" +
-                            ExpectedLibraryPathShown());
-    EXPECT_EQ(box.caption, "Zorvik");
-    EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(box.icon, 0u);
+    EXPECT_EQ(DescribeBox(box), "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory\r\n" +
+                                    ExpectedLibraryPathShown() + " | Zorvik | no icon | OK");
     EXPECT_EQ(box.owner, nullptr);
 
     const FrameworkState& framework = Framework();

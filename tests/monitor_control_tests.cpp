@@ -537,17 +537,24 @@ LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Registers a global class of the test's own under `name` before the
+// framework can: its registration of that name must then fail.
+bool TakeClass(const char* name)
+{
+    WNDCLASSA taken{};
+    taken.style = CS_GLOBALCLASS;
+    taken.lpfnWndProc = PlainProc;
+    taken.hInstance = GetModuleHandleA(nullptr);
+    taken.lpszClassName = name;
+    return RegisterClassA(&taken) != 0;
+}
+
 TEST_P(MonitorRegisterFailureTest, LogsShowsTheDeveloperBoxAndFailsTheStart)
 {
     const RegisterFailureCase& row = GetParam();
     SetDebug(TRUE);
     ASSERT_TRUE(CloseFramework());
-    WNDCLASSA taken{};
-    taken.style = CS_GLOBALCLASS;
-    taken.lpfnWndProc = PlainProc;
-    taken.hInstance = GetModuleHandleA(nullptr);
-    taken.lpszClassName = row.taken;
-    ASSERT_NE(RegisterClassA(&taken), 0);
+    ASSERT_TRUE(TakeClass(row.taken));
 
     MessageBoxWatcher boxes;
     DebugOutputCapture output;
@@ -570,12 +577,7 @@ TEST_P(MonitorRegisterFailureTest, WithoutDebugModeNothingIsShown)
 {
     const RegisterFailureCase& row = GetParam();
     ASSERT_TRUE(CloseFramework());
-    WNDCLASSA taken{};
-    taken.style = CS_GLOBALCLASS;
-    taken.lpfnWndProc = PlainProc;
-    taken.hInstance = GetModuleHandleA(nullptr);
-    taken.lpszClassName = row.taken;
-    ASSERT_NE(RegisterClassA(&taken), 0);
+    ASSERT_TRUE(TakeClass(row.taken));
 
     MessageBoxWatcher boxes;
     DebugOutputCapture output;

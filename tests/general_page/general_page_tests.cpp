@@ -229,6 +229,17 @@ std::string Hex(DWORD value)
     return text;
 }
 
+// The object a test window was created for: its creation parameter, kept
+// in the window's user data from WM_NCCREATE on.
+template <typename T>
+T* WindowOwner(HWND window, UINT message, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    return reinterpret_cast<T*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 // --- GeneralPrefs as compared -------------------------------------------------
 
 struct Prefs {
@@ -316,10 +327,7 @@ private:
 
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE)
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-        auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* self = WindowOwner<RecordingWindow>(window, message, lParam);
         if (self && message == SCRM_PREFSCHANGED) {
             Notice notice{static_cast<DWORD>(wParam), {}};
             if (lParam)
@@ -701,10 +709,7 @@ private:
 
     static LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE)
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-        auto* self = reinterpret_cast<PageHarness*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* self = WindowOwner<PageHarness>(window, message, lParam);
         if (self && message == SCRM_PREFSCHANGED) {
             const auto* notice = reinterpret_cast<const PrefsChangeNotice*>(lParam);
             HostNotice seen{wParam, nullptr, 0, {}};

@@ -148,11 +148,8 @@ TEST_F(LibraryTest, OutsideTheWindowsDirectoryTheAttachSaysWhereItBelongsAndFail
 
     ASSERT_EQ(boxes.Seen().size(), 1u);
     const SeenBox& box = boxes.Seen()[0];
-    EXPECT_EQ(box.text, "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory\r\n" +
-                            PathShownInMessage());
-    EXPECT_EQ(box.caption, "Zorvik");
-    EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
-    EXPECT_EQ(box.icon, 0u);
+    EXPECT_EQ(DescribeBox(box), "Zorvik has been incorrectly installed.\r\nIt must be placed in the windows directory\r\n" +
+                                    PathShownInMessage() + " | Zorvik | no icon | OK");
     EXPECT_EQ(box.owner, nullptr);
     // The failed start-up stopped before the monitor classes.
     for (const char* name : kMonitorClasses)
