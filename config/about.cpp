@@ -82,13 +82,17 @@ void ShowVersion(HWND dialog)
 
 INT_PTR MainShowAbout(HWND owner)
 {
+    if (UseClientAbout)
+        return DialogBoxParamA(Framework().clientInstance, MAKEINTRESOURCEA(IDD_CLIENT_ABOUT), owner, AboutDlgProc, 0);
+    return ShowFrameworkAbout(owner);
+}
+
+INT_PTR ShowFrameworkAbout(HWND owner)
+{
     // The template's icon control loads icon 199 from the dialog's module,
     // before the dialog procedure runs: the resource module must be known.
     EnsureStarted();
-    const FrameworkState& framework = Framework();
-    if (UseClientAbout)
-        return DialogBoxParamA(framework.clientInstance, MAKEINTRESOURCEA(IDD_CLIENT_ABOUT), owner, AboutDlgProc, 0);
-    return DialogBoxParamA(framework.resourceInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, 0);
+    return DialogBoxParamA(Framework().resourceInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDlgProc, 0);
 }
 
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)

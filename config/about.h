@@ -10,6 +10,8 @@ extern LONG UseClientAbout;
 
 // The main entry's ShowAbout: 1 after OK, 2 after Cancel or the close box.
 INT_PTR MainShowAbout(HWND owner);
+// The framework's own About box (template 3602), whatever the client holds.
+INT_PTR ShowFrameworkAbout(HWND owner);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The version: "1.5s" when linked into a program; the "FileVersion" of the
 // library module in DLL mode (0 when it has none). Copies at most

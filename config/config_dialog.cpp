@@ -63,13 +63,6 @@ HICON LoadSheetIcon(int size)
     return nullptr;
 }
 
-// The notify-parent flag that DoConfigDialog holds, through the host's user data.
-LONG NotifyParentFlag(HWND host)
-{
-    const auto* flag = reinterpret_cast<const LONG*>(GetWindowLongPtrA(host, GWLP_USERDATA));
-    return flag ? *flag : 0;
-}
-
 INT_PTR RunSheet(HWND host)
 {
     FrameworkState& framework = Framework();
@@ -159,6 +152,12 @@ BOOL CALLBACK ForwardToPreview(HWND window, LPARAM lParam)
 }
 
 }  // namespace
+
+LONG NotifyParentFlag(HWND host)
+{
+    const auto* flag = reinterpret_cast<const LONG*>(GetWindowLongPtrA(host, GWLP_USERDATA));
+    return flag ? *flag : 0;
+}
 
 INT_PTR DoConfigDialog(HWND owner, LONG notifyParent)
 {

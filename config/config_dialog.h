@@ -17,6 +17,9 @@ extern DLGPROC ClientConfigDlgProc;
 // notifyParent 0 keeps the owner from receiving notices.
 INT_PTR DoConfigDialog(HWND owner, LONG notifyParent);
 
+// The notify-parent flag of the dialog that `host` (the hidden host) runs.
+LONG NotifyParentFlag(HWND host);
+
 INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam);
 // The main entry's ExecuteUserDialog: adds the client page when there is one
 // and runs the sheet.

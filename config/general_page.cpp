@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 const DWORD GeneralPageHelpTable[] = {
@@ -202,20 +201,6 @@ bool ReadSensitivity(GeneralSettings& settings, HWND page)
 }  // namespace
 
 // --- Arithmetic -------------------------------------------------------------
-
-std::optional<LONG> ScanNumber(const char* text)
-{
-    // What "%i" reads (blanks, a sign, 0x for hexadecimal, 0 for octal), but
-    // a number too large for a LONG is held at its limit instead of being
-    // undefined.
-    if (!text)
-        return std::nullopt;
-    char* end = nullptr;
-    const long number = std::strtol(text, &end, 0);
-    if (end == text)
-        return std::nullopt;
-    return static_cast<LONG>(number);
-}
 
 SensitivityChoice SplitSensitivity(const char* text)
 {

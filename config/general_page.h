@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/general_settings.h"
+#include "framework/scan_number.h"
 
 #include <windows.h>
 
@@ -27,10 +28,6 @@ LONG DetectSystemAgent();
 extern const DWORD GeneralPageHelpTable[];
 
 // --- The page's arithmetic, kept apart from its windows ---------------------
-
-// One integer scanned as "%i" does: leading blanks, a sign, 0x for
-// hexadecimal, a leading 0 for octal. Nothing when no number starts the text.
-std::optional<LONG> ScanNumber(const char* text);
 
 // A sensitivity choice of the string table, "text,threshold": the list shows
 // the text up to the last comma (the whole text when there is none), and the

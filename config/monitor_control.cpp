@@ -14,7 +14,6 @@ namespace {
 
 MonitorResources g_monitor;
 
-constexpr char kMonitorWindowClass[] = "ZorvikMonitorWindowClass";
 constexpr char kMonitorWindowTitle[] = "Monitor window";
 constexpr char kRegisterCaption[] = "Zorvik DLL";
 constexpr char kUnregisterCaption[] = "Zorvik";
@@ -69,7 +68,7 @@ void FitToPicture(HWND window)
 void CreateInnerWindow(HWND window)
 {
     const RECT& screen = g_monitor.screenRect;
-    CreateWindowExA(0, kMonitorWindowClass, kMonitorWindowTitle, WS_CHILD | WS_VISIBLE, screen.left, screen.top,
+    CreateWindowExA(0, kMonitorWindowClassName, kMonitorWindowTitle, WS_CHILD | WS_VISIBLE, screen.left, screen.top,
                     screen.right - screen.left, screen.bottom - screen.top, window,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(window))), Framework().resourceInstance,
                     nullptr);
@@ -310,7 +309,7 @@ BOOL RegisterMonitorClasses()
         DebugMessageBox(nullptr, "Failed to register monitor class", kRegisterCaption);
         return FALSE;
     }
-    if (!RegisterControlClass(kMonitorWindowClass, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW, MonitorWindowProc)) {
+    if (!RegisterControlClass(kMonitorWindowClassName, CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW, MonitorWindowProc)) {
         DebugLog("Zorvik: Failed to register monitor window class");
         DebugMessageBox(nullptr, "Failed to register monitor window class", kRegisterCaption);
         return FALSE;
@@ -339,7 +338,7 @@ void FreeMonitorResources()
 BOOL UnregisterMonitorClasses()
 {
     const HINSTANCE instance = Framework().resourceInstance;
-    const bool windowClassGone = UnregisterClassA(kMonitorWindowClass, instance) != 0;
+    const bool windowClassGone = UnregisterClassA(kMonitorWindowClassName, instance) != 0;
     if (!windowClassGone) {
         DebugLog("Zorvik: failed to unregister monitor window class");
         DebugMessageBox(nullptr, "Failed to unregister monitor window class", kUnregisterCaption);

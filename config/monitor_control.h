@@ -14,6 +14,8 @@
 
 // The class name of the control, as dialog templates name it.
 constexpr char kMonitorClassName[] = "ZorvikMonitorClass";
+// The class of the inner window in which the preview type shows its screen.
+constexpr char kMonitorWindowClassName[] = "ZorvikMonitorWindowClass";
 
 // Non-zero when something services the hot corners: set by the General page
 // each time it fills its controls, cleared at start-up.

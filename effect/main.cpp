@@ -1,14 +1,24 @@
-// Program entry: the trail demo first, on every start, then the screensaver.
+// Program entry: the trail demo first, on every start, then the screensaver
+// mode that the command line asks for.
 #include "demo_loop.h"
+#include "framework/zorvik.h"
 
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+namespace {
+
+// The saver and preview windows' procedure: the framework's behaviour as it
+// stands, with nothing of this program's own.
+LRESULT CALLBACK ClientSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefSaverProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     if (!RunTrailDemo())
         return 0;  // the effect window could not be opened: no saver mode runs
-
-    // Hand-over point: the screensaver framework takes the command line from
-    // here once it exists; until then the program ends after the demo.
-    return 0;
+    return ScrMain(instance, ClientSaverProc, nullptr, nullptr, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <custcntl.h>
+#include <prsht.h>
 
 #include <cstddef>
 
@@ -50,7 +51,7 @@ struct SaverPrefs {
     char text2[256];
     BOOL alwaysPassword;              // the General page says a password is always used
     BOOL neverPassword;               // the saver never requires a password
-    BOOL passwordBeforeActiveConfig;  // not consulted by the framework
+    BOOL passwordBeforeActiveConfig;  // ask for the password before the active configuration
 };
 
 // The General settings as handed to clients and other windows: 24 bytes.
@@ -121,7 +122,59 @@ enum : DWORD {
     MS_CORNERSMASK = 0xFF0,
 };
 
+// The creation record of every saver and preview window, passed as the
+// window's creation parameter. DefSaverProc frees it at WM_CREATE; a client
+// procedure can read `kind` before it passes WM_CREATE on.
+struct SaverCreateParams {
+    LONG reserved;  // always 0
+    LONG kind;      // SCRKIND_
+};
+
+enum : LONG {
+    SCRKIND_FULL = 0,        // the full-screen saver window
+    SCRKIND_DLGPREVIEW = 1,  // a preview made by CreatePreview
+    SCRKIND_SYSPREVIEW = 2,  // the preview of the preview mode
+};
+
+// The answer of a client callback of ScrMainCallbacks that asks for the
+// framework's default.
+constexpr LONG SCRCB_DEFAULT = 9;
+
+// Hooks of ScrMain: the client's start-up, called before the run (its answer
+// is not used).
+typedef BOOL(WINAPI* SCRINITPROC)(HINSTANCE instance);
+
+// Callbacks of ScrMainCallbacks; each may be null.
+// Makes the window described by `create` (kind SCRKIND_) and answers it, or null.
+typedef HWND(WINAPI* SCRMAKEWINDOWPROC)(LONG kind, CREATESTRUCTA* create);
+// Runs the sheet over the hidden configuration host; notifyParent is 1 when
+// the dialog was opened over a running saver.
+typedef LONG(WINAPI* SCRCONFIGPROC)(HWND host, PROPSHEETHEADERA* header, LONG notifyParent);
+typedef LONG(WINAPI* SCRABOUTPROC)(HWND owner);
+typedef LONG(WINAPI* SCRCHANGEPWPROC)(HWND parent);
+
 extern "C" {
+
+// Runs the mode that the command line asks for with `saverProc` as the
+// procedure of the saver and preview windows ("QoScreenSaverClass"). 2 when
+// called during a run, otherwise the run's result.
+LONG WINAPI ScrMain(HINSTANCE instance, WNDPROC saverProc, DLGPROC configPageProc, SCRINITPROC initProc,
+                    LONG reserved);
+// The same run with the client's callbacks instead of a window procedure.
+LONG WINAPI ScrMainCallbacks(HINSTANCE instance, SCRMAKEWINDOWPROC makeWindow, SCRCONFIGPROC executeUserDialog,
+                             SCRABOUTPROC showAbout, SCRCHANGEPWPROC changePassword);
+// The same run with a host window that answers the SCRM_HOST messages.
+LONG WINAPI ScrMainHost(HINSTANCE instance, HWND host);
+// The default procedure of a host window: 0 for the host messages.
+LRESULT WINAPI DefHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A live preview inside `window`, or inside the screen of a monitor control
+// with the MS_PREVIEW style. Null on failure and before any run.
+HWND WINAPI CreatePreview(HWND window);
+
+// The screensaver behaviour of a saver or preview window: the client's
+// saver procedure passes every message it does not answer itself.
+LRESULT WINAPI DefSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A new record holding the current preferences; the client owns it until it
 // hands it to ScrSetPrefs. Null when no memory is left.

@@ -1,0 +1,165 @@
+#include "framework/run_core.h"
+
+#include "config/config_dialog.h"
+#include "framework/framework_state.h"
+#include "framework/preview_host.h"
+#include "framework/scan_number.h"
+#include "saver/timers.h"
+
+namespace {
+
+// The result of every run that could not run its mode.
+constexpr int kNoRun = 2;
+
+// Only the space counts as a blank on a screensaver command line.
+const char* SkipBlanks(const char* p)
+{
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+const char* SkipBlanksAndColons(const char* p)
+{
+    while (*p == ' ' || *p == ':')
+        ++p;
+    return p;
+}
+
+// The window a number names, when it names one.
+HWND ExistingWindow(const char* text)
+{
+    const auto number = ScanNumber(text);
+    if (!number)
+        return nullptr;
+    // Window handles are 32-bit values, sign-extended in the 64-bit build.
+    HWND window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(*number));
+    return IsWindow(window) ? window : nullptr;
+}
+
+// Step 2 of the reading: past the program name, or null when its quote never closes.
+const char* SkipProgramName(const char* p)
+{
+    if (*p == '"') {
+        while (*++p != '"') {
+            if (!*p)
+                return nullptr;
+        }
+        return p + 1;
+    }
+    while (*p && *p != ' ')
+        ++p;
+    return p;
+}
+
+int RunMessageLoop()
+{
+    MSG message = {};
+    message.wParam = kNoRun;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+ModeChoice ChooseMode(const char* commandLine)
+{
+    if (!commandLine)
+        return {};
+    const char* p = SkipProgramName(commandLine);
+    if (!p)
+        return {};
+    p = SkipBlanks(p);
+    if (!*p)
+        return {RunMode::Configuration, nullptr};
+    if (*p == '-')
+        ++p;
+    if (*p == '/')
+        ++p;
+    switch (*p) {
+    case 'S':
+    case 's':
+        return {RunMode::Saver, nullptr};
+    case 'C':
+    case 'c':
+        return {RunMode::Configuration, GetForegroundWindow()};
+    case 'A':
+    case 'a': {
+        HWND parent = ExistingWindow(SkipBlanksAndColons(p + 1));
+        return {RunMode::ChangePassword, parent ? parent : GetForegroundWindow()};
+    }
+    case 'P':
+    case 'p':
+    case 'L':
+    case 'l': {
+        if (HWND host = LaunchPreviewHost(p))
+            return {RunMode::Preview, host};
+        HWND parent = ExistingWindow(SkipBlanksAndColons(p + 1));
+        return parent ? ModeChoice{RunMode::Preview, parent} : ModeChoice{};
+    }
+    default:
+        return {};
+    }
+}
+
+int RunChosenMode(const ModeChoice& choice)
+{
+    switch (choice.mode) {
+    case RunMode::Saver:
+        return DoSaverMode();
+    case RunMode::Configuration:
+        return static_cast<int>(DoConfigDialog(choice.window, 0));
+    case RunMode::Preview:
+        return DoPreviewMode(choice.window);
+    case RunMode::ChangePassword:
+        return DoChangePwMode(choice.window);
+    case RunMode::None:
+        break;
+    }
+    return kNoRun;
+}
+
+int ParseCommandLine()
+{
+    return RunChosenMode(ChooseMode(GetCommandLineA()));
+}
+
+int DoSaverMode()
+{
+    if (!Callbacks().MakeSaver())
+        return kNoRun;
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 1, &previous, 0);
+    const int result = RunMessageLoop();
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 0, &previous, 0);
+    return result;
+}
+
+int DoPreviewMode(HWND parent)
+{
+    if (!Callbacks().MakePreview(parent, 0))
+        return kNoRun;
+    return RunMessageLoop();
+}
+
+int DoChangePwMode(HWND parent)
+{
+    return Callbacks().ChangePassword(parent);
+}
+
+int ScrRunModes(HINSTANCE instance, const ModeCallbacks& callbacks)
+{
+    FrameworkState& framework = Framework();
+    framework.modesRunning = true;
+    Callbacks() = callbacks;
+    framework.clientInstance = instance;
+    BeginTimerThreadList();
+    const int result = ParseCommandLine();
+    framework.modesRunning = false;
+    if (!framework.dllMode)
+        CloseFrameworkIfStarted();
+    return EndTimerThreadList(result);
+}

@@ -1,0 +1,42 @@
+// The body of every execute entry: reads the screensaver command line, runs
+// exactly one mode through the entry's callbacks, then tears the framework
+// down and waits for the timer threads of the run.
+#pragma once
+
+#include "framework/mode_callbacks.h"
+
+#include <windows.h>
+
+enum class RunMode {
+    None,            // unusable command line: the run's result is 2
+    Saver,           // the full-screen saver
+    Configuration,   // the property sheet, owned by `window` (may be null)
+    Preview,         // a preview inside `window`
+    ChangePassword,  // the system's change-password dialog over `window`
+};
+
+struct ModeChoice {
+    RunMode mode = RunMode::None;
+    HWND window = nullptr;
+};
+
+// What a command line asks for: the program name, an optional '-' and '/',
+// one option letter and, for some letters, a window number. Window numbers
+// are checked against the existing windows; the preview option may find or
+// start the preview host. A null line chooses nothing.
+ModeChoice ChooseMode(const char* commandLine);
+
+// Runs a chosen mode and answers its result; 2 when nothing was chosen.
+int RunChosenMode(const ModeChoice& choice);
+
+// The process's own command line, chosen and run.
+int ParseCommandLine();
+
+int DoSaverMode();
+int DoPreviewMode(HWND parent);
+int DoChangePwMode(HWND parent);
+
+// One run: the callbacks and the client instance are stored, the command
+// line's mode runs, the framework is closed (unless it is a library module of
+// its own) and the run's timer threads are waited for, 10 s at most.
+int ScrRunModes(HINSTANCE instance, const ModeCallbacks& callbacks);

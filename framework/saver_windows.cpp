@@ -1,0 +1,140 @@
+#include "framework/saver_windows.h"
+
+#include "config/monitor_control.h"
+#include "framework/diagnostics.h"
+#include "framework/framework_state.h"
+#include "framework/mode_callbacks.h"
+#include "framework/prefs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Records handed out and not yet freed. Windows are made on the run's
+// thread only.
+std::vector<SaverCreateParams*> g_pendingParams;
+
+bool Forget(SaverCreateParams* params)
+{
+    const auto found = std::find(g_pendingParams.begin(), g_pendingParams.end(), params);
+    if (found == g_pendingParams.end())
+        return false;
+    g_pendingParams.erase(found);
+    return true;
+}
+
+constexpr int kClassNameSize = 49;  // 48 characters and the terminator
+
+}  // namespace
+
+PendingCreateParams::PendingCreateParams(LONG kind) : params_(new (std::nothrow) SaverCreateParams{0, kind})
+{
+    if (params_)
+        g_pendingParams.push_back(params_);
+}
+
+PendingCreateParams::~PendingCreateParams()
+{
+    if (params_ && Forget(params_))
+        delete params_;
+}
+
+void ClaimCreateParams(void* param)
+{
+    auto* params = static_cast<SaverCreateParams*>(param);
+    if (params && Forget(params))
+        delete params;
+}
+
+SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow)
+{
+    if (debugWindow)
+        return {screenWidth / 6, screenHeight / 6, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE};
+    return {screenWidth, screenHeight, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE};
+}
+
+CREATESTRUCTA SaverWindowStruct(const char* className, SaverCreateParams* params)
+{
+    const SaverShape shape = SaverWindowShape(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                              CurrentPrefs().debugWindow != 0);
+    CREATESTRUCTA create = {};
+    create.lpCreateParams = params;
+    create.hInstance = Framework().clientInstance;
+    create.cx = shape.width;
+    create.cy = shape.height;
+    create.style = static_cast<LONG>(shape.style);
+    create.lpszName = kSaverWindowName;
+    create.lpszClass = className;
+    create.dwExStyle = shape.exStyle;
+    return create;
+}
+
+CREATESTRUCTA PreviewStruct(HWND parent, const char* className, SaverCreateParams* params)
+{
+    RECT outer = {};
+    GetWindowRect(parent, &outer);
+    CREATESTRUCTA create = {};
+    create.lpCreateParams = params;
+    create.hInstance = Framework().clientInstance;
+    create.hwndParent = parent;
+    create.cx = outer.right - outer.left;
+    create.cy = outer.bottom - outer.top;
+    create.style = WS_CHILD | WS_VISIBLE;
+    create.lpszName = kPreviewWindowName;
+    create.lpszClass = className;
+    return create;
+}
+
+HWND CreateFromStruct(const CREATESTRUCTA& create)
+{
+    return CreateWindowExA(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
+                           create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
+                           create.hInstance, create.lpCreateParams);
+}
+
+HWND MainMakePreview(HWND parent, LONG inDialog)
+{
+    const PendingCreateParams params(PreviewKind(inDialog));
+    if (!params.Get())
+        return nullptr;
+    return CreateFromStruct(PreviewStruct(parent, kSaverClassName, params.Get()));
+}
+
+HWND MainMakeSaver()
+{
+    const PendingCreateParams params(SCRKIND_FULL);
+    if (!params.Get())
+        return nullptr;
+    return CreateFromStruct(SaverWindowStruct(kSaverClassName, params.Get()));
+}
+
+extern "C" HWND WINAPI CreatePreview(HWND window)
+{
+    EnsureStarted();
+    if (!window)
+        return nullptr;
+    HWND target = window;
+    char className[kClassNameSize] = {};
+    GetClassNameA(window, className, kClassNameSize);
+    if (std::strcmp(className, kMonitorClassName) == 0) {
+        if ((GetWindowLongA(window, GWL_STYLE) & MS_TYPEMASK) != MS_PREVIEW) {
+            constexpr char kWrongStyle[] =
+                "CreatePreview: Cannot, because monitor has wrong style! Give it the MS_PREVIEW style.";
+            DebugLog(kWrongStyle);
+            DebugMessageBox(window, kWrongStyle, "Programming error");
+            return nullptr;
+        }
+        target = GetWindow(window, GW_CHILD);
+        if (!target) {
+            DebugLog("CreatePreview: Internal error. No monitor-window window could be found.");
+            DebugMessageBox(window, "CreatePreview: No monitor-window window could be found.", "Internal error");
+            return nullptr;
+        }
+    }
+    // Before the first run there is no way to make a window yet.
+    const auto makePreview = Callbacks().MakePreview;
+    return makePreview ? makePreview(target, 1) : nullptr;
+}

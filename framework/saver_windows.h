@@ -1,0 +1,56 @@
+// The windows a screensaver draws in: the full-screen saver window and
+// previews inside a given window, with the creation record each receives.
+#pragma once
+
+#include "framework/zorvik.h"
+
+constexpr char kSaverClassName[] = "QoScreenSaverClass";     // the main entry's class
+constexpr char kDummyClassName[] = "DummyScreenSaverClass";  // the other entries' class
+constexpr char kSaverWindowName[] = "SaverWindow";
+constexpr char kPreviewWindowName[] = "SaverPreview";
+
+// A window's creation record from its request to its WM_CREATE. A record
+// that no window took (the creation failed, or a client made its window
+// otherwise) is freed when the request ends.
+class PendingCreateParams {
+public:
+    explicit PendingCreateParams(LONG kind);
+    ~PendingCreateParams();
+    PendingCreateParams(const PendingCreateParams&) = delete;
+    PendingCreateParams& operator=(const PendingCreateParams&) = delete;
+
+    // Null when no memory was left.
+    SaverCreateParams* Get() const { return params_; }
+
+private:
+    SaverCreateParams* params_;
+};
+
+// DefSaverProc's share at WM_CREATE: frees the record when it is one the
+// framework made and has not freed yet; anything else is left alone.
+void ClaimCreateParams(void* param);
+
+// Size and styles of the full-screen saver window on a screen of the given size.
+struct SaverShape {
+    int width;
+    int height;
+    DWORD exStyle;
+    DWORD style;
+};
+SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow);
+
+// What CreateWindowEx gets for the saver window and for a preview inside
+// `parent` (its outer size, at the origin of its client area).
+CREATESTRUCTA SaverWindowStruct(const char* className, SaverCreateParams* params);
+CREATESTRUCTA PreviewStruct(HWND parent, const char* className, SaverCreateParams* params);
+HWND CreateFromStruct(const CREATESTRUCTA& create);
+
+// The main entry's window callbacks.
+HWND MainMakePreview(HWND parent, LONG inDialog);
+HWND MainMakeSaver();
+
+// The kind of a preview made with the in-dialog flag.
+inline LONG PreviewKind(LONG inDialog)
+{
+    return inDialog ? SCRKIND_DLGPREVIEW : SCRKIND_SYSPREVIEW;
+}
