@@ -189,10 +189,13 @@ TEST_F(LibraryTest, ExportsThePublicOperationsUnderPlainNames)
     ASSERT_TRUE(library);
 
     EXPECT_EQ(ExportNames(library.Get()),
-              (Names{"CustomControlInfoA", "FrameworkDllEntry", "MonitorControlInfo", "ScrCopyPrefs",
-                     "ScrGetGeneralPrefs", "ScrHelp", "ScrSetPrefs", "ScrStartTimer", "ScrStopTimer"}));
-    for (const char* name : {"ScrCopyPrefs", "ScrSetPrefs", "ScrStartTimer", "ScrStopTimer", "ScrGetGeneralPrefs",
-                             "ScrHelp", "MonitorControlInfo", "CustomControlInfoA", "FrameworkDllEntry"})
+              (Names{"CreatePreview", "CustomControlInfoA", "DefHostProc", "DefSaverProc", "FrameworkDllEntry",
+                     "MonitorControlInfo", "ScrCopyPrefs", "ScrGetGeneralPrefs", "ScrHelp", "ScrMain",
+                     "ScrMainCallbacks", "ScrMainHost", "ScrSetPrefs", "ScrStartTimer", "ScrStopTimer"}));
+    for (const char* name : {"ScrMain", "ScrMainCallbacks", "ScrMainHost", "DefHostProc", "CreatePreview",
+                             "DefSaverProc", "ScrCopyPrefs", "ScrSetPrefs", "ScrStartTimer", "ScrStopTimer",
+                             "ScrGetGeneralPrefs", "ScrHelp", "MonitorControlInfo", "CustomControlInfoA",
+                             "FrameworkDllEntry"})
         EXPECT_NE(GetProcAddress(library.Get(), name), nullptr) << name;
     // Dialog editors ask for the description under the protocol's name.
     EXPECT_EQ(library.Export<void*>("CustomControlInfoA"), library.Export<void*>("MonitorControlInfo"));
