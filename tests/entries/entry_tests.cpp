@@ -1,0 +1,1072 @@
+// The execute entries. In-process: what an entry does around its run (the
+// test program's own command line names no mode, so the run ends at once
+// with 2), the classes it registers and DefHostProc. As a client program
+// (entry_client, started with a real screensaver command line): the modes
+// each entry runs and what the client's callbacks or host window receive.
+#include "config/about.h"
+#include "config/config_dialog.h"
+#include "fake_components.h"
+#include "framework/framework_state.h"
+#include "framework/prefs.h"
+#include "framework/run_core.h"
+#include "framework/zorvik.h"
+#include "resources/zorvik_res.h"
+#include "support/framework_prefs.h"
+#include "support/win32_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Generous bounds: a process start under Wine on a loaded machine is slow,
+// and none of these is a speed check.
+constexpr DWORD kAppearMs = 15000;
+constexpr DWORD kExitMs = 15000;
+constexpr DWORD kPollMs = 20;
+constexpr char kQoClass[] = "QoScreenSaverClass";
+constexpr char kDummyClass[] = "DummyScreenSaverClass";
+constexpr char kSheetTitle[] = "Screen Saver Properties";
+constexpr char kAboutTitle[] = "About Zorvik";
+
+std::string ThisDirectory()
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, length);
+    dir.erase(dir.find_last_of("\\/") + 1);
+    return dir;
+}
+
+std::string HexText(const void* handle)
+{
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(handle)));
+    return text;
+}
+
+std::string NumberText(HWND window)
+{
+    return std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+}
+
+// The in-process runs rely on a test command line that names no mode.
+bool CommandLineNamesNoMode()
+{
+    return ChooseMode(GetCommandLineA()).mode == RunMode::None;
+}
+
+// Waits for `done` while this thread's windows keep getting their messages
+// (a client making a child of a test window sends to it).
+bool PumpUntil(const std::function<bool()>& done, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount() - start >= ms)
+            return false;
+        PumpMessages(kPollMs);
+    }
+}
+
+// --- one run of the client program ----------------------------------------------
+
+// One line of the client's report: "event key=value ..."; a bare word is
+// kept under "value".
+struct Event {
+    std::string name;
+    std::map<std::string, std::string> fields;
+    std::string operator[](const std::string& key) const
+    {
+        const auto found = fields.find(key);
+        return found == fields.end() ? "(missing)" : found->second;
+    }
+};
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kClientVariables[] = {"ENTRY_VARIANT", "ENTRY_PREFS",       "ENTRY_NESTED",
+                                        "ENTRY_MAKE",    "ENTRY_CONFIG",      "ENTRY_ABOUT",
+                                        "ENTRY_CHANGEPW", "ENTRY_HOST_ANSWER", "ENTRY_DLGPREVIEW",
+                                        "ENTRY_HOST_WINDOW"};
+
+struct FindData {
+    DWORD process;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM lParam)
+{
+    auto* data = reinterpret_cast<FindData*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[64] = {};
+    char title[128] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    if (owner == data->process && (!data->className || std::strcmp(className, data->className) == 0) &&
+        std::strcmp(title, data->title) == 0 && IsWindowVisible(window)) {
+        data->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The client started with `arguments` behind its quoted name. It inherits
+// WINEDLLOVERRIDES=mpr=n from the test's start, so the fake MPR.DLL beside it
+// loads and tells whether the system's password change ran. Whatever
+// happens, the destructor leaves no process behind.
+class ClientRun {
+public:
+    ClientRun(const std::string& arguments, const Settings& settings)
+    {
+        char temp[MAX_PATH] = {};
+        char file[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        GetTempFileNameA(temp, "ent", 0, file);
+        report_ = file;
+        for (const char* name : kClientVariables)
+            SetEnvironmentVariableA(name, nullptr);
+        SetEnvironmentVariableA(FAKE_CHANGE_WINDOW, nullptr);
+        SetEnvironmentVariableA("ENTRY_REPORT", report_.c_str());
+        for (const auto& [name, value] : settings)
+            SetEnvironmentVariableA(name.c_str(), value.c_str());
+        std::string commandLine = "\"" + ThisDirectory() + ENTRY_CLIENT + "\"";
+        if (!arguments.empty())
+            commandLine += " " + arguments;
+        std::vector<char> buffer(commandLine.begin(), commandLine.end());
+        buffer.push_back('\0');
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &info_) != 0;
+    }
+
+    ~ClientRun()
+    {
+        if (started_) {
+            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(info_.hProcess, 0xDEAD);
+                WaitForSingleObject(info_.hProcess, kExitMs);
+            }
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+        DeleteFileA(report_.c_str());
+    }
+
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    bool Started() const { return started_; }
+    bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+    // The exit code, or -1 when the client did not end in time.
+    long ExitCode() const
+    {
+        if (!started_ || !PumpUntil([&] { return !Running(); }, kExitMs))
+            return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return static_cast<long>(code);
+    }
+
+    // A visible top-level window of the client, or null when none came in time.
+    HWND WaitForWindow(const char* className, const char* title) const
+    {
+        FindData data = {info_.dwProcessId, className, title, nullptr};
+        PumpUntil(
+            [&] {
+                EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&data));
+                return data.found != nullptr || !Running();
+            },
+            kAppearMs);
+        return data.found;
+    }
+
+    // The same, looked for once.
+    HWND FindWindowNow(const char* className, const char* title) const
+    {
+        FindData data = {info_.dwProcessId, className, title, nullptr};
+        EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&data));
+        return data.found;
+    }
+
+    std::vector<Event> Events(const std::string& name = {}) const
+    {
+        std::vector<Event> events;
+        std::ifstream file(report_);
+        std::string line;
+        while (std::getline(file, line)) {
+            std::istringstream words(line);
+            Event event;
+            words >> event.name;
+            std::string word;
+            while (words >> word) {
+                const auto equals = word.find('=');
+                if (equals == std::string::npos)
+                    event.fields["value"] = word;
+                else
+                    event.fields[word.substr(0, equals)] = word.substr(equals + 1);
+            }
+            if (name.empty() || event.name == name)
+                events.push_back(event);
+        }
+        return events;
+    }
+
+    // The only event of that name, or an empty one (and a failure).
+    Event Only(const std::string& name) const
+    {
+        const auto events = Events(name);
+        EXPECT_EQ(events.size(), 1u) << "events named " << name;
+        return events.size() == 1 ? events[0] : Event{};
+    }
+
+    // Waits until the client has reported an event of that name.
+    bool WaitForEvent(const std::string& name) const
+    {
+        return PumpUntil([&] { return !Events(name).empty() || !Running(); }, kAppearMs) && !Events(name).empty();
+    }
+
+    // The client's own module instance, as it reported it.
+    std::string Instance() const { return Only("self")["instance"]; }
+
+    // The host messages in the order received: "8067/0" for message 0x8067 with wParam 0.
+    std::vector<std::string> HostMessages() const
+    {
+        std::vector<std::string> seen;
+        for (const Event& event : Events("host"))
+            seen.push_back(event["msg"] + "/" + event["wparam"]);
+        return seen;
+    }
+
+private:
+    std::string report_;
+    PROCESS_INFORMATION info_ = {};
+    bool started_ = false;
+};
+
+// A window of the test that the client's previews and password change use
+// as their parent.
+class ParentWindow {
+public:
+    ParentWindow()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "EntryTestParent";
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, "EntryTestParent", "Entry test parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+                                  40, 330, 250, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        PumpMessages(50);
+    }
+    ~ParentWindow() { DestroyWindow(window_); }
+    ParentWindow(const ParentWindow&) = delete;
+    ParentWindow& operator=(const ParentWindow&) = delete;
+
+    HWND Get() const { return window_; }
+    SIZE OuterSize() const
+    {
+        RECT outer = {};
+        GetWindowRect(window_, &outer);
+        return {outer.right - outer.left, outer.bottom - outer.top};
+    }
+
+    HWND WaitForPreview(const ClientRun& run) const
+    {
+        HWND preview = nullptr;
+        PumpUntil(
+            [&] {
+                // Found only once shown: the creation sets WS_VISIBLE last.
+                preview = FindWindowExA(window_, nullptr, kDummyClass, "SaverPreview");
+                return (preview && IsWindowVisible(preview)) || !run.Running();
+            },
+            kAppearMs);
+        return preview;
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// A registry value put back as it was when the test ends.
+class KeptRegistryValue {
+public:
+    KeptRegistryValue(const char* key, const char* name) : key_(key), name_(name)
+    {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof data_;
+        existed_ = RegQueryValueExA(handle, name, nullptr, &type_, data_, &size) == ERROR_SUCCESS;
+        size_ = size;
+        RegCloseKey(handle);
+    }
+    ~KeptRegistryValue()
+    {
+        HKEY handle = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        if (existed_)
+            RegSetValueExA(handle, name_, 0, type_, data_, size_);
+        else
+            RegDeleteValueA(handle, name_);
+        RegCloseKey(handle);
+    }
+    KeptRegistryValue(const KeptRegistryValue&) = delete;
+    KeptRegistryValue& operator=(const KeptRegistryValue&) = delete;
+
+    void SetNumber(DWORD value) const
+    {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(handle, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(handle);
+    }
+    void Remove() const
+    {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+            return;
+        RegDeleteValueA(handle, name_);
+        RegCloseKey(handle);
+    }
+
+private:
+    const char* key_;
+    const char* name_;
+    bool existed_ = false;
+    DWORD type_ = 0;
+    BYTE data_[512] = {};
+    DWORD size_ = 0;
+};
+
+// Ends the framework's sheet as the user's Cancel does.
+void CancelSheet(HWND sheet)
+{
+    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    PostMessageA(sheet, WM_NULL, 0, 0);
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+::testing::AssertionResult RectIs(const RECT& rect, LONG left, LONG top, LONG width, LONG height)
+{
+    if (rect.left == left && rect.top == top && rect.right - rect.left == width && rect.bottom - rect.top == height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "rect (" << rect.left << "," << rect.top << ") "
+                                         << rect.right - rect.left << "x" << rect.bottom - rect.top << ", expected ("
+                                         << left << "," << top << ") " << width << "x" << height;
+}
+
+// --- in-process: the entries around their run -------------------------------------
+
+HINSTANCE LoadClientModule()
+{
+    return LoadLibraryA((ThisDirectory() + "..\\" + CLIENT_MODULE).c_str());
+}
+
+LRESULT CALLBACK TestSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+LRESULT CALLBACK OtherSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+INT_PTR CALLBACK TestPageProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+INT_PTR CALLBACK OtherPageProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+struct InitSeen {
+    int calls = 0;
+    HINSTANCE instance = nullptr;
+    bool running = true;
+    bool classRegistered = true;
+};
+InitSeen g_init;
+
+BOOL WINAPI RecordingInit(HINSTANCE instance)
+{
+    ++g_init.calls;
+    g_init.instance = instance;
+    g_init.running = Framework().modesRunning;
+    WNDCLASSA existing = {};
+    g_init.classRegistered = GetClassInfoA(instance, kQoClass, &existing) != 0;
+    ChangePrefs([](SaverPrefs& prefs) {
+        prefs.debugWindow = 1;
+        lstrcpyA(prefs.text1, "set by the client's start-up");
+    });
+    return TRUE;
+}
+
+class EntryInProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CommandLineNamesNoMode())
+            GTEST_SKIP() << "the test's command line names a mode: " << GetCommandLineA();
+    }
+};
+
+TEST_F(EntryInProcessTest, EveryEntryCalledDuringARunAnswers2AndChangesNothing)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    EnsureStarted();
+    UseClientAbout = 7;
+    ClientConfigDlgProc = TestPageProc;
+    g_init = {};
+    Framework().modesRunning = true;
+
+    EXPECT_EQ(ScrMain(instance, TestSaverProc, OtherPageProc, RecordingInit, 0), 2);
+    EXPECT_EQ(ScrMainCallbacks(instance, nullptr, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(ScrMainHost(instance, nullptr), 2);
+
+    Framework().modesRunning = false;
+    WNDCLASSA found = {};
+    EXPECT_FALSE(GetClassInfoA(instance, kQoClass, &found));
+    EXPECT_FALSE(GetClassInfoA(instance, kDummyClass, &found));
+    EXPECT_EQ(g_init.calls, 0);
+    EXPECT_EQ(UseClientAbout, 7);
+    EXPECT_EQ(ClientConfigDlgProc, TestPageProc);
+}
+
+TEST_F(EntryInProcessTest, ScrMainLooksForTheClientsAboutTemplateAndKeepsThePageProcedure)
+{
+    HINSTANCE clientModule = LoadClientModule();
+    ASSERT_NE(clientModule, nullptr);
+    ASSERT_NE(FindResourceA(clientModule, MAKEINTRESOURCEA(2004), RT_DIALOG), nullptr);
+    HINSTANCE ownModule = GetModuleHandleA(nullptr);
+    ASSERT_EQ(FindResourceA(ownModule, MAKEINTRESOURCEA(2004), RT_DIALOG), nullptr);
+
+    const struct {
+        HINSTANCE instance;
+        DLGPROC page;
+        LONG useClientAbout;
+    } runs[] = {
+        {clientModule, TestPageProc, 1},
+        {ownModule, nullptr, 0},
+        {clientModule, OtherPageProc, 1},
+    };
+    for (const auto& run : runs) {
+        UseClientAbout = 5;
+        EXPECT_EQ(ScrMain(run.instance, TestSaverProc, run.page, nullptr, 0), 2);
+        EXPECT_EQ(UseClientAbout, run.useClientAbout);
+        EXPECT_EQ(ClientConfigDlgProc, run.page);
+        EXPECT_FALSE(Framework().modesRunning);
+    }
+}
+
+TEST_F(EntryInProcessTest, InitCallbackRunsOnceBeforeTheRunAndItsPreferencesStay)
+{
+    HINSTANCE clientModule = LoadClientModule();
+    ASSERT_NE(clientModule, nullptr);
+    g_init = {};
+    EXPECT_EQ(ScrMain(clientModule, TestSaverProc, nullptr, RecordingInit, 0), 2);
+    EXPECT_EQ(g_init.calls, 1);
+    EXPECT_EQ(g_init.instance, clientModule);
+    EXPECT_FALSE(g_init.running);
+    EXPECT_FALSE(g_init.classRegistered);
+    EXPECT_EQ(CurrentPrefs().debugWindow, 1);
+    EXPECT_STREQ(CurrentPrefs().text1, "set by the client's start-up");
+}
+
+TEST_F(EntryInProcessTest, ScrMainRegistersTheSaverClassAroundTheClientProcedureOnce)
+{
+    HINSTANCE clientModule = LoadClientModule();
+    ASSERT_NE(clientModule, nullptr);
+    ASSERT_EQ(ScrMain(clientModule, TestSaverProc, nullptr, nullptr, 0), 2);
+
+    WNDCLASSEXA saverClass = {};
+    saverClass.cbSize = sizeof saverClass;
+    ASSERT_TRUE(GetClassInfoExA(clientModule, kQoClass, &saverClass));
+    EXPECT_EQ(saverClass.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(saverClass.lpfnWndProc, TestSaverProc);
+    EXPECT_EQ(saverClass.cbClsExtra, 0);
+    EXPECT_EQ(saverClass.cbWndExtra, 0);
+    EXPECT_EQ(saverClass.hIcon, nullptr);
+    EXPECT_EQ(saverClass.hIconSm, nullptr);
+    EXPECT_EQ(saverClass.hCursor, nullptr);
+    EXPECT_EQ(saverClass.hbrBackground, GetStockObject(NULL_BRUSH));
+    EXPECT_EQ(saverClass.lpszMenuName, nullptr);
+
+    // A later call keeps the class of the first, with its procedure.
+    EXPECT_EQ(ScrMain(clientModule, OtherSaverProc, nullptr, nullptr, 0), 2);
+    ASSERT_TRUE(GetClassInfoExA(clientModule, kQoClass, &saverClass));
+    EXPECT_EQ(saverClass.lpfnWndProc, TestSaverProc);
+
+    HWND window = CreateWindowExA(0, kQoClass, "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, clientModule,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE)), clientModule);
+    DestroyWindow(window);
+}
+
+// Which entry registers "DummyScreenSaverClass" first, and the brush it gets.
+struct DummyCase {
+    const char* first;
+    int brush;
+};
+
+void PrintTo(const DummyCase& c, std::ostream* out)
+{
+    *out << c.first << " first";
+}
+
+class EntryDummyClassTest : public EntryInProcessTest, public ::testing::WithParamInterface<DummyCase> {};
+
+LONG CallEntry(const std::string& entry, HINSTANCE instance)
+{
+    return entry == "callbacks" ? ScrMainCallbacks(instance, nullptr, nullptr, nullptr, nullptr)
+                                : ScrMainHost(instance, nullptr);
+}
+
+TEST_P(EntryDummyClassTest, FirstVariantRegistersTheClassWithItsBrush)
+{
+    HINSTANCE instance = LoadClientModule();
+    ASSERT_NE(instance, nullptr);
+    const std::string first = GetParam().first;
+    const std::string second = first == "callbacks" ? "host" : "callbacks";
+    for (const std::string& entry : {first, second}) {
+        SCOPED_TRACE("after " + entry);
+        EXPECT_EQ(CallEntry(entry, instance), 2);
+        WNDCLASSEXA dummy = {};
+        dummy.cbSize = sizeof dummy;
+        ASSERT_TRUE(GetClassInfoExA(instance, kDummyClass, &dummy));
+        EXPECT_EQ(dummy.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+        EXPECT_EQ(dummy.lpfnWndProc, DefSaverProc);
+        EXPECT_EQ(dummy.cbClsExtra, 0);
+        EXPECT_EQ(dummy.cbWndExtra, 0);
+        EXPECT_EQ(dummy.hIcon, nullptr);
+        EXPECT_EQ(dummy.hIconSm, nullptr);
+        EXPECT_EQ(dummy.hCursor, nullptr);
+        EXPECT_EQ(dummy.lpszMenuName, nullptr);
+        EXPECT_EQ(dummy.hbrBackground, GetStockObject(GetParam().brush));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, EntryDummyClassTest,
+                         ::testing::Values(DummyCase{"callbacks", NULL_BRUSH}, DummyCase{"host", GRAY_BRUSH}),
+                         [](const auto& info) { return std::string(info.param.first) + "First"; });
+
+// --- DefHostProc, watched at the program's import of DefWindowProcA --------------
+
+struct DefaultCall {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<DefaultCall> g_defaultCalls;
+WNDPROC g_realDefWindowProc = nullptr;
+
+LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    g_defaultCalls.push_back({window, message, wParam, lParam});
+    return g_realDefWindowProc(window, message, wParam, lParam);
+}
+
+// Points this program's import of user32!DefWindowProcA (the framework is
+// linked in, so its calls go through it) at `replacement`; answers the
+// entry's previous value, or null when it was not found.
+void* ReplaceImport(const char* function, void* replacement)
+{
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name;
+         ++import) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + import->Name), "user32.dll") != 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->OriginalFirstThunk);
+        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + import->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0)
+                continue;
+            DWORD protection = 0;
+            VirtualProtect(&addresses->u1.Function, sizeof(ULONG_PTR), PAGE_READWRITE, &protection);
+            void* previous = reinterpret_cast<void*>(addresses->u1.Function);
+            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&addresses->u1.Function, sizeof(ULONG_PTR), protection, &protection);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+TEST(EntryDefHostProcTest, HostMessagesAnswer0AndEverythingElseGoesToTheDefaultProcedure)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "Host", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    g_realDefWindowProc = reinterpret_cast<WNDPROC>(
+        ReplaceImport("DefWindowProcA", reinterpret_cast<void*>(RecordingDefWindowProc)));
+    ASSERT_NE(g_realDefWindowProc, nullptr);
+
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool passedOn;
+    };
+    std::vector<Case> cases;
+    for (UINT message = 0x8062; message <= 0x806F; ++message)
+        cases.push_back({message, 0x1234, 0x5678, message < SCRM_HOSTPREVIEWDLG || message > 0x806D});
+    // One the default procedure answers with something other than 0: the text length.
+    cases.push_back({WM_GETTEXTLENGTH, 0, 0, true});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << c.message);
+        g_defaultCalls.clear();
+        const LRESULT answer = DefHostProc(window, c.message, c.wParam, c.lParam);
+        const std::vector<DefaultCall> calls = g_defaultCalls;
+        if (!c.passedOn) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].window, window);
+        EXPECT_EQ(calls[0].message, c.message);
+        EXPECT_EQ(calls[0].wParam, c.wParam);
+        EXPECT_EQ(calls[0].lParam, c.lParam);
+        EXPECT_EQ(answer, g_realDefWindowProc(window, c.message, c.wParam, c.lParam));
+    }
+    EXPECT_EQ(DefHostProc(window, WM_GETTEXTLENGTH, 0, 0), 4);
+    ReplaceImport("DefWindowProcA", reinterpret_cast<void*>(g_realDefWindowProc));
+    EXPECT_TRUE(Framework().frameworkStarted);
+    DestroyWindow(window);
+}
+
+// --- ScrMain as a client runs it ----------------------------------------------------
+
+TEST(EntryScrMainRunTest, InitPreferencesShapeTheSaverAndCallsDuringTheRunAreRefused)
+{
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "debugWindow"}, {"ENTRY_NESTED", "1"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    const int width = GetSystemMetrics(SM_CXSCREEN) / 6;
+    const int height = GetSystemMetrics(SM_CYSCREEN) / 6;
+    EXPECT_TRUE(RectIs(WindowRect(saver), 0, 0, width, height));
+    const LONG style = GetWindowLongA(saver, GWL_STYLE);
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(style & WS_POPUP, 0);
+    EXPECT_EQ(GetWindowLongA(saver, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+
+    PostMessageA(saver, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+    const Event init = run.Only("init");
+    EXPECT_EQ(init["instance"], run.Instance());
+    EXPECT_EQ(init["running"], "0");
+    EXPECT_EQ(init["classbefore"], "0");
+    EXPECT_EQ(init["debugwindow"], "1");
+    EXPECT_EQ(run.Only("create")["kind"], "0");
+    const Event nested = run.Only("nested");
+    EXPECT_EQ(nested["main"], "2");
+    EXPECT_EQ(nested["callbacks"], "2");
+    EXPECT_EQ(nested["host"], "2");
+    EXPECT_EQ(nested["init"], "0");
+    EXPECT_EQ(nested["setprefs"], "refused");
+    EXPECT_EQ(run.Only("result")["value"], "2");
+}
+
+// --- ScrMainCallbacks ------------------------------------------------------------------
+
+TEST(EntryCallbacksRunTest, WithoutCallbacksTheSaverWindowIsTheFrameworksAndClosesOnInput)
+{
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "callbacks"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    EXPECT_TRUE(RectIs(WindowRect(saver), 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    EXPECT_EQ(GetWindowLongA(saver, GWL_STYLE) & (WS_POPUP | WS_VISIBLE), static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+    EXPECT_NE(GetWindowLongA(saver, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+
+    // A key closes it: DefSaverProc is the class's whole procedure.
+    PostMessageA(saver, WM_KEYDOWN, 'K', 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_TRUE(run.Events("make").empty());
+    EXPECT_EQ(run.Only("dummyclass")["brush"], "null");
+}
+
+TEST(EntryCallbacksRunTest, WithoutCallbacksThePreviewFillsTheNamedWindow)
+{
+    const ParentWindow parent;
+    const ClientRun run("/p " + NumberText(parent.Get()), {{"ENTRY_VARIANT", "callbacks"}});
+    ASSERT_TRUE(run.Started());
+    HWND preview = parent.WaitForPreview(run);
+    ASSERT_NE(preview, nullptr);
+    POINT origin = {0, 0};
+    ClientToScreen(parent.Get(), &origin);
+    EXPECT_TRUE(RectIs(WindowRect(preview), origin.x, origin.y, parent.OuterSize().cx, parent.OuterSize().cy));
+    EXPECT_EQ(GetWindowLongA(preview, GWL_STYLE) & (WS_CHILD | WS_VISIBLE), static_cast<LONG>(WS_CHILD | WS_VISIBLE));
+
+    PostMessageA(preview, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+}
+
+TEST(EntryCallbacksRunTest, WithoutCallbacksTheFrameworkRunsTheSheetAndItsAboutBox)
+{
+    const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}});
+    ASSERT_TRUE(run.Started());
+    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    ASSERT_NE(sheet, nullptr);
+    PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
+    HWND about = run.WaitForWindow("#32770", kAboutTitle);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+    CancelSheet(sheet);
+    EXPECT_EQ(run.ExitCode(), 0);
+}
+
+TEST(EntryCallbacksRunTest, WithoutCallbacksThePasswordChangeIsTheSystems)
+{
+    const ParentWindow parent;
+    const ClientRun run("/a " + NumberText(parent.Get()), {{"ENTRY_VARIANT", "callbacks"}});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(run.Only("mpr")["window"], HexText(parent.Get()));
+}
+
+// What ClientMakeWindow receives for each window, and what its answer does.
+struct MakeCase {
+    const char* name;
+    const char* option;  // "/p" gets the parent's number behind it
+    const char* prefs;
+    const char* make;
+};
+
+void PrintTo(const MakeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EntryMakeWindowTest : public ::testing::TestWithParam<MakeCase> {};
+
+TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
+{
+    const MakeCase& c = GetParam();
+    const ParentWindow parent;
+    const bool preview = std::strcmp(c.option, "/p") == 0;
+    const std::string arguments = preview ? "/p " + NumberText(parent.Get()) : c.option;
+    const ClientRun run(arguments, {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_MAKE", c.make}, {"ENTRY_PREFS", c.prefs}});
+    ASSERT_TRUE(run.Started());
+    const bool made = std::strcmp(c.make, "make") == 0;
+    if (made) {
+        HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, "SaverWindow");
+        ASSERT_NE(window, nullptr);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(run.ExitCode(), 2);
+
+    const bool debugWindow = std::strcmp(c.prefs, "debugWindow") == 0;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const Event make = run.Only("make");
+    const char* kind = preview ? "2" : "0";
+    EXPECT_EQ(make["kind"], kind);
+    EXPECT_EQ(make["paramkind"], kind);
+    EXPECT_EQ(make["paramreserved"], "0");
+    EXPECT_EQ(make["x"], "0");
+    EXPECT_EQ(make["y"], "0");
+    EXPECT_EQ(make["class"], kDummyClass);
+    EXPECT_EQ(make["instance"], run.Instance());
+    EXPECT_EQ(make["menu"], "0");
+    char style[16];
+    char exStyle[16];
+    if (preview) {
+        EXPECT_EQ(make["cx"], std::to_string(parent.OuterSize().cx));
+        EXPECT_EQ(make["cy"], std::to_string(parent.OuterSize().cy));
+        std::snprintf(style, sizeof style, "%lx", static_cast<unsigned long>(WS_CHILD | WS_VISIBLE));
+        std::snprintf(exStyle, sizeof exStyle, "0");
+        EXPECT_EQ(make["name"], "SaverPreview");
+        EXPECT_EQ(make["parent"], HexText(parent.Get()));
+    } else {
+        EXPECT_EQ(make["cx"], std::to_string(debugWindow ? screenWidth / 6 : screenWidth));
+        EXPECT_EQ(make["cy"], std::to_string(debugWindow ? screenHeight / 6 : screenHeight));
+        std::snprintf(style, sizeof style, "%lx",
+                      static_cast<unsigned long>(debugWindow ? WS_OVERLAPPEDWINDOW | WS_VISIBLE
+                                                             : WS_POPUP | WS_VISIBLE));
+        std::snprintf(exStyle, sizeof exStyle, "%lx", static_cast<unsigned long>(debugWindow ? 0 : WS_EX_TOPMOST));
+        EXPECT_EQ(make["name"], "SaverWindow");
+        EXPECT_EQ(make["parent"], "0");
+    }
+    EXPECT_EQ(make["style"], style);
+    EXPECT_EQ(make["exstyle"], exStyle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EntryMakeWindowTest,
+                         ::testing::Values(MakeCase{"Saver", "/s", "", "make"},
+                                           MakeCase{"DebugSaver", "/s", "debugWindow", "make"},
+                                           MakeCase{"SystemPreview", "/p", "", "make"},
+                                           MakeCase{"SaverRefused", "/s", "", "null"},
+                                           MakeCase{"PreviewRefused", "/p", "", "null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryCallbacksRunTest, ShowAboutAnswering9ShowsTheFrameworksAboutBoxAnd0NothingMore)
+{
+    for (const char* answer : {"9", "0"}) {
+        SCOPED_TRACE(std::string("ClientShowAbout answers ") + answer);
+        const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_ABOUT", answer}});
+        ASSERT_TRUE(run.Started());
+        HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+        ASSERT_NE(sheet, nullptr);
+        if (std::strcmp(answer, "9") == 0) {
+            PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
+            HWND about = run.WaitForWindow("#32770", kAboutTitle);
+            ASSERT_NE(about, nullptr);
+            EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
+            PostMessageA(about, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+        } else {
+            // Sent: when it returns, the callback and whatever followed it are over.
+            DWORD_PTR unused = 0;
+            ASSERT_NE(SendMessageTimeoutA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0, SMTO_NORMAL, kExitMs, &unused), 0);
+            EXPECT_EQ(run.FindWindowNow(nullptr, kAboutTitle), nullptr);
+        }
+        EXPECT_EQ(run.Only("about")["owner"], HexText(sheet));
+        CancelSheet(sheet);
+        EXPECT_EQ(run.ExitCode(), 0);
+    }
+}
+
+TEST(EntryCallbacksRunTest, ChangePasswordAnswerIsTheResultUnless9AsksForTheSystemsDialog)
+{
+    const struct {
+        const char* answer;
+        long result;
+        bool systemCalled;
+    } cases[] = {{"5", 5, false}, {"0", 0, false}, {"9", 1, true}};
+    const ParentWindow parent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ClientChangePassword answers ") + c.answer);
+        const ClientRun run("/a " + NumberText(parent.Get()),
+                            {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_CHANGEPW", c.answer}});
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.ExitCode(), c.result);
+        EXPECT_EQ(run.Only("changepw")["parent"], HexText(parent.Get()));
+        EXPECT_EQ(run.Only("mpr")["window"], c.systemCalled ? HexText(parent.Get()) : "none");
+    }
+}
+
+TEST(EntryCallbacksRunTest, ExecuteUserDialogFromTheCommandLineGetsFlag0AndMayRunTheSheet)
+{
+    for (const char* answer : {"7", "9"}) {
+        SCOPED_TRACE(std::string("ClientExecuteUserDialog answers ") + answer);
+        const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_CONFIG", answer}});
+        ASSERT_TRUE(run.Started());
+        if (std::strcmp(answer, "9") == 0) {
+            HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+            ASSERT_NE(sheet, nullptr);
+            CancelSheet(sheet);
+            EXPECT_EQ(run.ExitCode(), 0);
+        } else {
+            EXPECT_EQ(run.ExitCode(), 7);
+        }
+        const Event config = run.Only("config");
+        EXPECT_EQ(config["notify"], "0");
+        EXPECT_EQ(config["ownerclass"], "#32770");
+        EXPECT_EQ(config["headerparent"], config["owner"]);
+        EXPECT_EQ(config["pages"], "1");
+    }
+}
+
+TEST(EntryCallbacksRunTest, ExecuteUserDialogOverARunningSaverGetsFlag1)
+{
+    const KeptRegistryValue activeConfig("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers",
+                                         "Active Config");
+    const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
+    activeConfig.SetNumber(1);
+    usePassword.Remove();
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_PREFS", "allowActiveConfig"},
+                               {"ENTRY_CONFIG", "7"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    PostMessageA(saver, WM_KEYDOWN, VK_SHIFT, 0);
+    ASSERT_TRUE(run.WaitForEvent("config"));
+    const Event config = run.Only("config");
+    EXPECT_EQ(config["notify"], "1");
+    EXPECT_EQ(config["ownerclass"], "#32770");
+    EXPECT_TRUE(IsWindow(saver));
+
+    PostMessageA(saver, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+}
+
+// --- ScrMainHost ---------------------------------------------------------------------------
+
+struct HostCase {
+    const char* name;
+    const char* option;   // "/p" gets the parent's number behind it
+    const char* answers;  // ENTRY_HOST_ANSWER
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const HostCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EntryHostWindowTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(EntryHostWindowTest, HostGetsTheWindowMessagesInOrder)
+{
+    const HostCase& c = GetParam();
+    const ParentWindow parent;
+    const bool preview = std::strcmp(c.option, "/p") == 0;
+    const ClientRun run(preview ? "/p " + NumberText(parent.Get()) : c.option,
+                        {{"ENTRY_VARIANT", "host"}, {"ENTRY_HOST_ANSWER", c.answers}, {"ENTRY_DLGPREVIEW", "1"}});
+    ASSERT_TRUE(run.Started());
+    HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, "SaverWindow");
+    ASSERT_NE(window, nullptr);
+    // A host that made the system preview itself also asks for one through CreatePreview.
+    const bool dialogPreview = preview && std::strlen(c.answers) > 0;
+    if (dialogPreview) {
+        ASSERT_TRUE(run.WaitForEvent("dlgpreview"));
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_EQ(run.HostMessages(), c.messages);
+    if (dialogPreview) {
+        EXPECT_EQ(run.Only("dlgpreview")["made"], "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, EntryHostWindowTest,
+    ::testing::Values(HostCase{"OnlyWindowSaver", "/s", "window", {"8067/0", "8068/0"}},
+                      HostCase{"OnlyWindowPreviews",
+                               "/p",
+                               "window",
+                               {"8065/2", "8066/2", "8068/2", "8064/1", "8066/1", "8068/1"}},
+                      HostCase{"PreviewSys", "/p", "previewsys", {"8065/2", "8064/1", "8066/1", "8068/1"}},
+                      HostCase{"DefaultSaver", "/s", "", {"8067/0", "8068/0"}},
+                      // The framework makes the preview: no dialog preview follows.
+                      HostCase{"DefaultPreview", "/p", "", {"8065/2", "8066/2", "8068/2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryHostRunTest, DefaultHostSaverHasTheGrayClassBackground)
+{
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "host"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    const HDC screen = GetDC(nullptr);
+    const bool gray = PumpUntil(
+        [&] {
+            return GetPixel(screen, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2) ==
+                   RGB(128, 128, 128);
+        },
+        kAppearMs);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(gray);
+    PostMessageA(saver, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_EQ(run.Only("dummyclass")["brush"], "gray");
+}
+
+TEST(EntryHostRunTest, HostHandleThatNamesNoWindowGetsTheFrameworksWindows)
+{
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "host"}, {"ENTRY_HOST_WINDOW", "none"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    PostMessageA(saver, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_TRUE(run.Events("host").empty());
+}
+
+TEST(EntryHostRunTest, DefaultHostIsAskedForTheSheetAndAboutBoxAndGetsTheFrameworks)
+{
+    const ClientRun run("/c", {{"ENTRY_VARIANT", "host"}});
+    ASSERT_TRUE(run.Started());
+    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    ASSERT_NE(sheet, nullptr);
+    // Asked first with the hidden configuration host (a dialog of the client's
+    // that is not the sheet) and the sheet's header.
+    const auto config = run.Events("host");
+    ASSERT_EQ(config.size(), 1u);
+    EXPECT_EQ(config[0]["msg"], "8069");
+    EXPECT_EQ(config[0]["lparamset"], "1");
+    const HWND owner = reinterpret_cast<HWND>(std::strtoull(config[0]["wparam"].c_str(), nullptr, 16));
+    char ownerClass[32] = {};
+    GetClassNameA(owner, ownerClass, sizeof ownerClass);
+    EXPECT_STREQ(ownerClass, "#32770");
+    EXPECT_NE(owner, sheet);
+    EXPECT_FALSE(IsWindowVisible(owner));
+
+    PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
+    HWND about = run.WaitForWindow("#32770", kAboutTitle);
+    ASSERT_NE(about, nullptr);
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+    CancelSheet(sheet);
+    EXPECT_EQ(run.ExitCode(), 0);
+
+    const auto host = run.Events("host");
+    ASSERT_EQ(host.size(), 2u);
+    EXPECT_EQ(host[1]["msg"], "806a");
+    EXPECT_EQ(host[1]["wparam"], HexText(sheet));
+    EXPECT_EQ(host[1]["lparamset"], "0");
+}
+
+TEST(EntryHostRunTest, HostAnsweringThePasswordChangeMakesTheRunReturn1)
+{
+    const struct {
+        const char* answers;
+        bool systemCalled;
+    } cases[] = {{"changepw=5", false}, {"changepw=-1", false}, {"", true}};
+    const ParentWindow parent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("host answers: ") + c.answers);
+        const ClientRun run("/a " + NumberText(parent.Get()),
+                            {{"ENTRY_VARIANT", "host"}, {"ENTRY_HOST_ANSWER", c.answers}});
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.ExitCode(), 1);
+        EXPECT_EQ(run.HostMessages(), std::vector<std::string>{"806b/" + HexText(parent.Get())});
+        EXPECT_EQ(run.Only("mpr")["window"], c.systemCalled ? HexText(parent.Get()) : "none");
+    }
+}
+
+}  // namespace
