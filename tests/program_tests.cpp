@@ -1,24 +1,42 @@
 // The built program as a process of its own: started the way the system
-// starts a screensaver, watched from outside through its window and the
-// display mode, and ended with real input.
+// starts a screensaver, watched from outside through its windows, threads
+// and the display mode, and ended with real input.
 #include "support/win32_test_support.h"
+
+#include "road_components.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
+#include <prsht.h>
+#include <tlhelp32.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr char kEffectClass[] = "OpenGL";
 constexpr char kEffectTitle[] = "Tobren's Vintrelle Screen Saver";
+constexpr char kSaverClass[] = "QoScreenSaverClass";
+constexpr char kSaverTitle[] = "SaverWindow";
+constexpr char kPreviewTitle[] = "SaverPreview";
+constexpr char kDialogClass[] = "#32770";
+constexpr char kSheetTitle[] = "Screen Saver Properties";
+constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+constexpr char kDesktopKey[] = "Control Panel\\Desktop";
 constexpr DWORD kDesktopWidth = 1024;
 constexpr DWORD kDesktopHeight = 768;
 constexpr DWORD kEffectWidth = 800;
@@ -32,32 +50,274 @@ constexpr DWORD kExitTimeoutMs = 15000;
 constexpr DWORD kDrawTimeoutMs = 10000;
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kKeyHoldMs = 300;
+// How long a saver or preview must stay when nothing should close it.
+constexpr DWORD kStaysMs = 1000;
 // A handful of 3-pixel points: more than 25 heads stacked on one spot cover.
 constexpr std::size_t kMinTrailPixels = 200;
+// The mouse threshold of the saver runs, and moves inside and beyond it.
+constexpr DWORD kThreshold = 40;
+constexpr int kSmallMove = 25;
+constexpr int kLargeMove = 200;
+constexpr DWORD kKeyboardOnly = 999999;
+// Where the cursor rests when the saver starts, inside the 800 x 600 demo.
+constexpr POINT kCursorHome = {300, 300};
+// The change-password run's answer: IDOK once the system component ran.
+constexpr DWORD kChangePasswordResult = IDOK;
 
 // The program sits in the build tree's top directory, this test one below.
-std::string ProgramPath()
+std::string TestDirectory()
 {
     char path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string dir(path, length);
     dir.erase(dir.find_last_of("\\/") + 1);
-    return dir + "..\\" + VINTRELLE_PROGRAM;
+    return dir;
 }
+
+std::string ProgramPath()
+{
+    return TestDirectory() + "..\\" + VINTRELLE_PROGRAM;
+}
+
+// A window handle as the system writes it on a screensaver command line.
+std::string WindowNumber(HWND window)
+{
+    return std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TitleOf(HWND window)
+{
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// What FindProcessWindow looks for, and what it found.
+struct WindowQuery {
+    DWORD process;
+    const char* className;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM parameter)
+{
+    auto* query = reinterpret_cast<WindowQuery*>(parameter);
+    if (ProcessOf(window) != query->process || (query->className && ClassOf(window) != query->className) ||
+        (query->title && TitleOf(window) != query->title))
+        return TRUE;
+    query->found = window;
+    return FALSE;
+}
+
+// A top-level window of `process` with that class and title (null: any).
+HWND FindProcessWindow(DWORD process, const char* className, const char* title)
+{
+    WindowQuery query = {process, className, title, nullptr};
+    EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+// A child of `parent` with that class and title.
+HWND FindChild(HWND parent, const char* className, const char* title)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == className && TitleOf(child) == title)
+            return child;
+    }
+    return nullptr;
+}
+
+// The windows a mode shows, looked for among the program's.
+HWND SaverWindowOf(DWORD process)
+{
+    return FindProcessWindow(process, kSaverClass, kSaverTitle);
+}
+HWND SheetOf(DWORD process)
+{
+    return FindProcessWindow(process, kDialogClass, kSheetTitle);
+}
+
+// Runs the thread's messages while it waits: a program that sends to one of
+// the test's windows (a preview's parent, an owner) waits until the test
+// answers.
+void PumpPending()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The threads of one process as a Toolhelp snapshot lists them.
+std::set<DWORD> ThreadsOf(DWORD process)
+{
+    std::set<DWORD> threads;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == process)
+            threads.insert(entry.th32ThreadID);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
+// Starts a process as its debugger and follows its threads: the system holds
+// the whole process at each thread's start and end until the watch has taken
+// note, so even a thread that lives for a few milliseconds is seen, and a
+// Toolhelp snapshot taken while the process is held at a thread's start must
+// list it. (Snapshots taken in a loop are no good for that: one takes about
+// 25 ms under Wine, longer than a timer worker that stops after its first
+// tick lives. Attaching to a running process is no good either: under Wine
+// the attachment's break-in can wait forever for the busy demo.)
+class ThreadWatch {
+public:
+    struct Life {
+        long started;     // the watch's event number
+        long ended = -1;  // -1 while the thread runs
+        bool listed;      // in a Toolhelp snapshot taken at its start
+        DWORD exitCode = STILL_ACTIVE;
+    };
+
+    explicit ThreadWatch(std::string commandLine)
+        : commandLine_(std::move(commandLine)), created_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          worker_([this] { Run(); })
+    {
+        WaitForSingleObject(created_, INFINITE);
+    }
+    // The process must have ended, or be ended, first: the watch keeps it
+    // held at its events until then.
+    ~ThreadWatch()
+    {
+        if (worker_.joinable())
+            worker_.join();
+        CloseHandle(created_);
+    }
+    ThreadWatch(const ThreadWatch&) = delete;
+    ThreadWatch& operator=(const ThreadWatch&) = delete;
+
+    // The process and its first thread, for the caller to close; false when
+    // it could not be started.
+    bool Created(PROCESS_INFORMATION& info, DWORD& error) const
+    {
+        info = info_;
+        error = error_;
+        return made_;
+    }
+    // The number of the last event taken note of.
+    long Now() const { return events_.load(); }
+    std::map<DWORD, Life> Lives() const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return lives_;
+    }
+
+private:
+    void Run()
+    {
+        std::vector<char> buffer(commandLine_.begin(), commandLine_.end());
+        buffer.push_back('\0');
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        made_ = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                               nullptr, &startup, &info_) != 0;
+        if (!made_)
+            error_ = GetLastError();
+        SetEvent(created_);
+        for (bool ended = !made_; !ended;) {
+            DEBUG_EVENT event = {};
+            if (!WaitForDebugEvent(&event, INFINITE))
+                break;
+            DWORD status = DBG_CONTINUE;
+            switch (event.dwDebugEventCode) {
+            case CREATE_PROCESS_DEBUG_EVENT:
+                if (event.u.CreateProcessInfo.hFile)
+                    CloseHandle(event.u.CreateProcessInfo.hFile);
+                break;
+            case LOAD_DLL_DEBUG_EVENT:
+                if (event.u.LoadDll.hFile)
+                    CloseHandle(event.u.LoadDll.hFile);
+                break;
+            case CREATE_THREAD_DEBUG_EVENT: {
+                const bool listed = ThreadsOf(info_.dwProcessId).count(event.dwThreadId) != 0;
+                const std::lock_guard<std::mutex> hold(lock_);
+                lives_[event.dwThreadId] = Life{++events_, -1, listed};
+                break;
+            }
+            case EXIT_THREAD_DEBUG_EVENT: {
+                const std::lock_guard<std::mutex> hold(lock_);
+                Life& life = lives_.try_emplace(event.dwThreadId, Life{0, -1, false}).first->second;
+                life.ended = ++events_;
+                life.exitCode = event.u.ExitThread.dwExitCode;
+                break;
+            }
+            case EXCEPTION_DEBUG_EVENT:
+                // The loader's breakpoint for a debugger is ours; any other
+                // exception is the program's own to handle.
+                if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+                    status = DBG_EXCEPTION_NOT_HANDLED;
+                break;
+            case EXIT_PROCESS_DEBUG_EVENT:
+                ended = true;
+                break;
+            default:
+                break;
+            }
+            ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        }
+    }
+
+    std::string commandLine_;
+    HANDLE created_;
+    bool made_ = false;
+    DWORD error_ = 0;
+    PROCESS_INFORMATION info_ = {};
+    std::atomic<long> events_{0};
+    mutable std::mutex lock_;
+    std::map<DWORD, Life> lives_;
+    std::thread worker_;
+};
 
 // One run of the program. Whatever happens in a test, the destructor leaves
 // no process behind and puts the desktop back into its registry mode, so a
 // failed run cannot spoil the next test's display.
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::string& arguments)
+    enum class Threads { Unwatched, Watched };
+
+    explicit ProgramRun(const std::string& arguments, const std::string& program = ProgramPath(),
+                        Threads threads = Threads::Unwatched)
     {
         std::string commandLine = "\"";
-        commandLine += ProgramPath();
+        commandLine += program;
         commandLine += '"';
         if (!arguments.empty()) {
             commandLine += ' ';
             commandLine += arguments;
+        }
+        if (threads == Threads::Watched) {
+            watch_ = std::make_unique<ThreadWatch>(commandLine);
+            started_ = watch_->Created(info_, startError_);
+            return;
         }
         std::vector<char> buffer(commandLine.begin(), commandLine.end());
         buffer.push_back('\0');
@@ -78,6 +338,7 @@ public:
             WaitForSingleObject(info_.hProcess, kExitTimeoutMs);
             ChangeDisplaySettingsA(nullptr, 0);
         }
+        watch_.reset();
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
     }
@@ -87,19 +348,35 @@ public:
 
     bool Started() const { return started_; }
     DWORD StartError() const { return startError_; }
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Process() const { return info_.hProcess; }
     bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    // The watch of a run started with its threads watched.
+    const ThreadWatch& Watch() const { return *watch_; }
 
-    // Paces a poll: waits up to `ms` and notices at once when the program ends.
+    // Paces a poll: waits up to `ms`, answering the thread's messages, and
+    // notices at once when the program ends.
     bool StillRunningAfter(DWORD ms) const
     {
-        return started_ && WaitForSingleObject(info_.hProcess, ms) == WAIT_TIMEOUT;
+        if (!started_)
+            return false;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            PumpPending();
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= ms)
+                return Running();
+            const DWORD woke = MsgWaitForMultipleObjects(1, &info_.hProcess, FALSE, ms - elapsed, QS_ALLINPUT);
+            if (woke == WAIT_OBJECT_0)
+                return false;
+        }
     }
 
     // The program's effect window once it is shown and has the keyboard
     // focus, or null when that did not happen in time or the program ended
     // first. Until the focus is set a key would reach the window as a system
     // key, which the demo ignores.
-    HWND WaitForEffectWindow()
+    HWND WaitForEffectWindow() const
     {
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < kWindowTimeoutMs) {
@@ -117,10 +394,25 @@ public:
         return nullptr;
     }
 
-    // True with the exit code once the program has ended within the bound.
-    bool WaitForExit(DWORD& exitCode)
+    // Waits for a visible window that `find` names, while the program runs.
+    template <typename Find>
+    HWND WaitForWindow(Find find) const
     {
-        if (WaitForSingleObject(info_.hProcess, kExitTimeoutMs) != WAIT_OBJECT_0)
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kWindowTimeoutMs) {
+            const HWND window = find();
+            if (window && IsWindowVisible(window))
+                return window;
+            if (!StillRunningAfter(kPollMs))
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // True with the exit code once the program has ended within the bound.
+    bool WaitForExit(DWORD& exitCode) const
+    {
+        if (StillRunningAfter(kExitTimeoutMs))
             return false;
         return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
     }
@@ -129,16 +421,15 @@ private:
     PROCESS_INFORMATION info_ = {};
     bool started_ = false;
     DWORD startError_ = 0;
+    std::unique_ptr<ThreadWatch> watch_;
 };
 
 // Presses and releases a key as the user would: through the system's input
-// queue to the window that has the foreground, here the effect window. The
-// key is held for a while, as a hand holds it: the demo looks at its key
-// state only between messages, so a press and release that arrive together
-// would be seen as no press at all.
-bool PressKey(const ProgramRun& run, HWND window, WORD key)
+// queue to the window that has the foreground. The key is held for a while,
+// as a hand holds it: the demo looks at its key state only between messages,
+// so a press and release that arrive together would be seen as no press.
+bool PressKey(const ProgramRun& run, WORD key)
 {
-    SetForegroundWindow(window);
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
@@ -148,6 +439,84 @@ bool PressKey(const ProgramRun& run, HWND window, WORD key)
     const bool up = SendInput(1, &input, sizeof(INPUT)) == 1;
     return down && up;
 }
+
+bool PressKey(const ProgramRun& run, HWND window, WORD key)
+{
+    SetForegroundWindow(window);
+    return PressKey(run, key);
+}
+
+// Moves the mouse to a point of the screen through the input queue, in
+// absolute coordinates (relative moves are accelerated).
+bool MoveMouseTo(POINT to)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (to.x * 65535 + (width - 1) / 2) / (width - 1);
+    input.mi.dy = (to.y * 65535 + (height - 1) / 2) / (height - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
+}
+
+// Sets one value of the user's registry for a test and puts back what was
+// there before (or removes it again).
+class RegistryValueGuard {
+public:
+    RegistryValueGuard(const char* keyPath, const char* name, DWORD value) : keyPath_(keyPath), name_(name)
+    {
+        DWORD disposition = 0;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            &disposition) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        madeKey_ = disposition == REG_CREATED_NEW_KEY;
+        DWORD size = 0;
+        had_ = RegQueryValueExA(key_, name, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+        if (had_) {
+            old_.resize(size + 1);
+            had_ = RegQueryValueExA(key_, name, nullptr, &type_, old_.data(), &size) == ERROR_SUCCESS;
+            old_.resize(size);
+        }
+        set_ = RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+               ERROR_SUCCESS;
+    }
+
+    ~RegistryValueGuard()
+    {
+        if (!key_)
+            return;
+        if (had_)
+            RegSetValueExA(key_, name_, 0, type_, old_.data(), static_cast<DWORD>(old_.size()));
+        else
+            RegDeleteValueA(key_, name_);
+        // A key made for the test goes again once nothing is left in it.
+        DWORD subkeys = 1;
+        DWORD values = 1;
+        RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr);
+        RegCloseKey(key_);
+        if (madeKey_ && subkeys == 0 && values == 0)
+            RegDeleteKeyA(HKEY_CURRENT_USER, keyPath_);
+    }
+
+    RegistryValueGuard(const RegistryValueGuard&) = delete;
+    RegistryValueGuard& operator=(const RegistryValueGuard&) = delete;
+
+    bool Set() const { return set_; }
+
+private:
+    const char* keyPath_;
+    const char* name_;
+    HKEY key_ = nullptr;
+    bool madeKey_ = false;
+    bool had_ = false;
+    bool set_ = false;
+    DWORD type_ = 0;
+    std::vector<BYTE> old_;
+};
 
 // Owners of the GDI objects a screen capture takes.
 struct ScreenDC {
@@ -242,6 +611,42 @@ bool UnderWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// A plain top-level window of the test: a preview's parent, or the
+// foreground window a configuration run takes as the sheet's owner.
+class TestWindow {
+public:
+    TestWindow(int x, int y, int width, int height)
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+        windowClass.lpszClassName = "ProgramTestWindow";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, windowClass.lpszClassName, "Program test", WS_POPUP | WS_VISIBLE, x, y, width,
+                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
+        PumpPending();
+    }
+    ~TestWindow()
+    {
+        if (window_ && IsWindow(window_))
+            DestroyWindow(window_);
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Get() const { return window_; }
+    // Destroys the window now; its children, whatever process made them, go with it.
+    void Destroy()
+    {
+        DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -274,7 +679,30 @@ protected:
         return window;
     }
 
-    static void ExpectExitsWith(ProgramRun& run, DWORD expected)
+    // Every run shows the demo first and nothing of its mode until Escape
+    // ends the demo. True once Escape has been pressed.
+    bool EndDemo(ProgramRun& run)
+    {
+        const HWND effect = Start(run);
+        if (!effect)
+            return false;
+        EXPECT_EQ(nullptr, SaverWindowOf(run.Id())) << "a saver window during the demo";
+        EXPECT_EQ(nullptr, SheetOf(run.Id())) << "the configuration sheet during the demo";
+        EXPECT_EQ(nullptr, FindProcessWindow(run.Id(), kDialogClass, nullptr)) << "a dialog during the demo";
+        const bool pressed = PressKey(run, effect, VK_ESCAPE);
+        EXPECT_TRUE(pressed);
+        return pressed;
+    }
+
+    // The mode's window shows only once the demo has gone and the display
+    // is back in the desktop's mode.
+    static void ExpectDemoGone(const ProgramRun& run)
+    {
+        EXPECT_EQ(nullptr, FindProcessWindow(run.Id(), kEffectClass, nullptr)) << "the effect window is still there";
+        ExpectDesktopModeBack();
+    }
+
+    static void ExpectExitsWith(const ProgramRun& run, DWORD expected)
     {
         DWORD code = 0xFFFFFFFF;
         ASSERT_TRUE(run.WaitForExit(code)) << "the program did not end within " << kExitTimeoutMs << " ms";
@@ -287,22 +715,90 @@ protected:
         EXPECT_EQ(kDesktopWidth, mode.width);
         EXPECT_EQ(kDesktopHeight, mode.height);
     }
+
+    // The full-screen saver as the system must see it.
+    static void ExpectFullScreenSaver(const ProgramRun& run, HWND saver)
+    {
+        EXPECT_EQ(run.Id(), ProcessOf(saver));
+        EXPECT_TRUE(IsWindowVisible(saver));
+        EXPECT_EQ(nullptr, GetParent(saver));
+        EXPECT_TRUE(GetWindowLongA(saver, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        const LONG style = GetWindowLongA(saver, GWL_STYLE);
+        EXPECT_TRUE(style & WS_POPUP);
+        EXPECT_FALSE(style & WS_CAPTION);
+        RECT rect = {};
+        ASSERT_TRUE(GetWindowRect(saver, &rect));
+        EXPECT_EQ(0, rect.left);
+        EXPECT_EQ(0, rect.top);
+        EXPECT_EQ(static_cast<LONG>(kDesktopWidth), rect.right);
+        EXPECT_EQ(static_cast<LONG>(kDesktopHeight), rect.bottom);
+        ExpectDemoGone(run);
+    }
+
+    // Starts a saver run with the cursor at rest and waits for its window.
+    HWND StartSaver(ProgramRun& run)
+    {
+        SetCursorPos(kCursorHome.x, kCursorHome.y);
+        if (!EndDemo(run))
+            return nullptr;
+        const HWND saver = run.WaitForWindow([&] { return SaverWindowOf(run.Id()); });
+        EXPECT_NE(nullptr, saver) << "no visible \"" << kSaverTitle << "\" of class \"" << kSaverClass << "\"";
+        return saver;
+    }
+
+    // Waits for the sheet of a configuration run; null when none came.
+    static HWND WaitForSheet(const ProgramRun& run)
+    {
+        const HWND sheet = run.WaitForWindow([&] { return SheetOf(run.Id()); });
+        EXPECT_NE(nullptr, sheet) << "no visible \"" << kSheetTitle << "\" from the program";
+        return sheet;
+    }
+
+    // Presses the sheet's Cancel button.
+    static void Cancel(HWND sheet)
+    {
+        DWORD_PTR ignored = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0, SMTO_ABORTIFHUNG, kExitTimeoutMs,
+                                         &ignored));
+        // The sheet's modal loop looks at its end flag only when a message
+        // arrives: give it one.
+        PostMessageA(sheet, WM_NULL, 0, 0);
+    }
+
+    // Waits for the end of a run that should end by itself after the demo,
+    // noting whether a mode's window showed meanwhile.
+    static bool WaitForExitSeeingNoMode(const ProgramRun& run, DWORD& code, bool& sawModeWindow)
+    {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kExitTimeoutMs) {
+            if (SaverWindowOf(run.Id()) || SheetOf(run.Id()))
+                sawModeWindow = true;
+            if (!run.StillRunningAfter(kPollMs))
+                return GetExitCodeProcess(run.Process(), &code) != 0;
+        }
+        return false;
+    }
 };
 
-TEST_F(ProgramTest, EscapeEndsTheDemoWithZeroAndRestoresTheDisplay)
+// --- The demo, ended before a mode that returns at once ----------------------
+
+// An unknown option: after the demo the run ends at once with 2.
+constexpr char kNoMode[] = "/x";
+
+TEST_F(ProgramTest, EscapeEndsTheDemoAndRestoresTheDisplay)
 {
-    ProgramRun run("");
+    ProgramRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
     ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
-    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     ExpectDesktopModeBack();
 }
 
 TEST_F(ProgramTest, RunsFullScreenAt800x600With16BitsAndDraws)
 {
-    ProgramRun run("");
+    ProgramRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
@@ -347,64 +843,49 @@ TEST_F(ProgramTest, RunsFullScreenAt800x600With16BitsAndDraws)
     EXPECT_TRUE(run.Running());
 
     ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
-    ExpectExitsWith(run, 0);
+    ExpectExitsWith(run, 2);
 }
 
-TEST_F(ProgramTest, ClosingTheWindowEndsTheDemoWithZero)
+TEST_F(ProgramTest, ClosingTheWindowEndsTheDemo)
 {
-    ProgramRun run("");
+    ProgramRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
     ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
-    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     ExpectDesktopModeBack();
 }
 
-// Whatever the command line, every run begins with the trail demo; what
-// follows it depends on the command line.
-struct CommandLineCase {
+// --- The modes, after the demo -------------------------------------------------
+
+// Command lines whose run ends by itself once the demo is over: unusable
+// ones with 2 and nothing shown, the password change with its answer.
+struct SelfEndingCase {
     const char* arguments;
-    DWORD exitCode;  // after the demo has been ended with Escape
+    DWORD exitCode;
 };
 
-const CommandLineCase kCommandLineCases[] = {
-    {"", 0},
-    {"/s", 0},
-    {"/S", 0},
-    {"-s", 0},
-    {"/c", 0},
-    {"/c:1234", 0},
-    {"/p 123", 0},
-    {"/l 123", 0},
-    {"/a 123", 0},
-    {"/x", 0},
-    {"nonsense words", 0},
+const SelfEndingCase kSelfEndingCases[] = {
+    {"/x", 2},
+    {"nonsense words", 2},
+    {"/", 2},
+    {"/p", 2},
+    {"/p 123", 2},  // 123 names no window (checked below)
+    {"/l:123", 2},
+    {"/a", kChangePasswordResult},
+    {"/a 123", kChangePasswordResult},
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os)
+void PrintTo(const SelfEndingCase& c, std::ostream* os)
 {
     *os << "\"" << c.arguments << "\" exits with " << c.exitCode;
 }
 
-class ProgramCommandLineTest : public ProgramTest, public ::testing::WithParamInterface<CommandLineCase> {};
-
-TEST_P(ProgramCommandLineTest, StartsWithTheDemo)
+std::string CaseName(const char* arguments, std::size_t index)
 {
-    const CommandLineCase& c = GetParam();
-    ProgramRun run(c.arguments);
-    const HWND window = Start(run);
-    ASSERT_NE(nullptr, window);
-
-    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
-    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, c.exitCode));
-    ExpectDesktopModeBack();
-}
-
-std::string CaseName(const ::testing::TestParamInfo<CommandLineCase>& info)
-{
-    std::string name = std::to_string(info.index) + "_";
-    for (const char* p = info.param.arguments; *p; ++p) {
+    std::string name = std::to_string(index) + "_";
+    for (const char* p = arguments; *p; ++p) {
         if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
             name += *p;
         else if (*p == '/')
@@ -414,12 +895,284 @@ std::string CaseName(const ::testing::TestParamInfo<CommandLineCase>& info)
         else
             name += '_';
     }
-    if (!*info.param.arguments)
+    if (!*arguments)
         name += "none";
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramCommandLineTest, ::testing::ValuesIn(kCommandLineCases), CaseName);
+class ProgramSelfEndingTest : public ProgramTest, public ::testing::WithParamInterface<SelfEndingCase> {};
+
+TEST_P(ProgramSelfEndingTest, EndsAfterTheDemoWithoutAWindow)
+{
+    const SelfEndingCase& c = GetParam();
+    ASSERT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(123))));
+    ProgramRun run(c.arguments);
+    ASSERT_TRUE(EndDemo(run));
+
+    DWORD code = 0xFFFFFFFF;
+    bool sawModeWindow = false;
+    ASSERT_TRUE(WaitForExitSeeingNoMode(run, code, sawModeWindow))
+        << "the program did not end within " << kExitTimeoutMs << " ms of Escape";
+    EXPECT_EQ(c.exitCode, code);
+    EXPECT_FALSE(sawModeWindow);
+    ExpectDesktopModeBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramSelfEndingTest, ::testing::ValuesIn(kSelfEndingCases),
+                         [](const ::testing::TestParamInfo<SelfEndingCase>& info) {
+                             return CaseName(info.param.arguments, info.index);
+                         });
+
+// Every spelling of the saver option opens the saver once the demo is over,
+// and a key closes it: the run ends with 2.
+class ProgramSaverKeyTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramSaverKeyTest, OpensTheSaverWhichAKeyCloses)
+{
+    // Keyboard only: no stray movement of the mouse can close the saver.
+    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kKeyboardOnly);
+    const RegistryValueGuard noPassword(kDesktopKey, "ScreenSaveUsePassword", 0);
+    ASSERT_TRUE(threshold.Set() && noPassword.Set());
+    ProgramRun run(GetParam());
+    const HWND saver = StartSaver(run);
+    ASSERT_NE(nullptr, saver);
+    ExpectFullScreenSaver(run, saver);
+    EXPECT_EQ(saver, GetForegroundWindow()) << "the saver does not have the foreground";
+
+    // Nothing closes it by itself: not its creation, not its timer.
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
+    ASSERT_TRUE(PressKey(run, 'A'));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+    EXPECT_FALSE(IsWindow(saver));
+    ExpectDesktopModeBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(SaverOptions, ProgramSaverKeyTest, ::testing::Values("/s", "/S", "-s", "-/save"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return CaseName(info.param, info.index);
+                         });
+
+// The mouse closes the saver only beyond the registry's threshold, counted
+// from where the cursor was when the saver started.
+TEST_F(ProgramTest, SaverClosesOnMouseMovementBeyondTheThreshold)
+{
+    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kThreshold);
+    const RegistryValueGuard noPassword(kDesktopKey, "ScreenSaveUsePassword", 0);
+    ASSERT_TRUE(threshold.Set() && noPassword.Set());
+    ProgramRun run("/s");
+    const HWND saver = StartSaver(run);
+    ASSERT_NE(nullptr, saver);
+    ExpectFullScreenSaver(run, saver);
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
+
+    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kSmallMove, kCursorHome.y}));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "a move inside the threshold closed the saver";
+    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y}));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+    EXPECT_FALSE(IsWindow(saver));
+}
+
+// A preview inside a window of the test: the child covers the window and
+// stays until the window goes, which ends the run with 2.
+TEST_F(ProgramTest, PreviewsInsideTheNamedWindowUntilItIsDestroyed)
+{
+    TestWindow host(100, 100, 240, 180);
+    ASSERT_NE(nullptr, host.Get());
+    ProgramRun run("/p " + WindowNumber(host.Get()));
+    ASSERT_TRUE(EndDemo(run));
+
+    const HWND preview = run.WaitForWindow([&] { return FindChild(host.Get(), kSaverClass, kPreviewTitle); });
+    ASSERT_NE(nullptr, preview) << "no \"" << kPreviewTitle << "\" of class \"" << kSaverClass << "\" in the window";
+    EXPECT_EQ(run.Id(), ProcessOf(preview));
+    EXPECT_EQ(host.Get(), GetParent(preview));
+    EXPECT_TRUE(GetWindowLongA(preview, GWL_STYLE) & WS_CHILD);
+    RECT inside = {};
+    RECT covered = {};
+    ASSERT_TRUE(GetWindowRect(host.Get(), &inside));
+    ASSERT_TRUE(GetWindowRect(preview, &covered));
+    EXPECT_TRUE(EqualRect(&inside, &covered)) << covered.left << "," << covered.top << " " << covered.right << ","
+                                               << covered.bottom;
+    ExpectDemoGone(run);
+
+    // Input never closes a preview.
+    ASSERT_TRUE(MoveMouseTo({150, 150}));
+    ASSERT_TRUE(MoveMouseTo({250, 200}));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
+    host.Destroy();
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+}
+
+// The configuration sheet: owned through the hidden host by the foreground
+// window for /c, by nothing without an option; Cancel ends the run with the
+// sheet's answer.
+struct SheetCase {
+    const char* arguments;
+    bool ownedByForeground;
+};
+
+const SheetCase kSheetCases[] = {
+    {"", false},
+    {"/c", true},
+    {"/C:1234", true},
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << "\"" << c.arguments << "\"";
+}
+
+class ProgramSheetTest : public ProgramTest, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(ProgramSheetTest, OpensTheSheetWhichCancelEndsWithZero)
+{
+    const SheetCase& c = GetParam();
+    // The window that has the foreground once the demo has gone.
+    TestWindow foreground(600, 500, 200, 100);
+    ASSERT_NE(nullptr, foreground.Get());
+    ProgramRun run(c.arguments);
+    ASSERT_TRUE(EndDemo(run));
+
+    const HWND sheet = WaitForSheet(run);
+    ASSERT_NE(nullptr, sheet);
+    ExpectDemoGone(run);
+    const HWND host = GetWindow(sheet, GW_OWNER);
+    ASSERT_NE(nullptr, host);
+    EXPECT_EQ(run.Id(), ProcessOf(host));
+    EXPECT_EQ(kDialogClass, ClassOf(host));
+    EXPECT_FALSE(IsWindowVisible(host));
+    EXPECT_EQ(c.ownedByForeground ? foreground.Get() : nullptr, GetWindow(host, GW_OWNER));
+    EXPECT_EQ(nullptr, SaverWindowOf(run.Id()));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
+
+    Cancel(sheet);
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramSheetTest, ::testing::ValuesIn(kSheetCases),
+                         [](const ::testing::TestParamInfo<SheetCase>& info) {
+                             return CaseName(info.param.arguments, info.index);
+                         });
+
+// --- The whole road of a saver run ---------------------------------------------
+
+// A folder of its own for one run: the program with the fake password
+// component beside it, removed with all it holds at the end.
+class RunFolder {
+public:
+    RunFolder()
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        path_ = std::string(temp) + "vintrelle-road-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(GetTickCount());
+        made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
+    }
+    ~RunFolder()
+    {
+        if (!made_)
+            return;
+        WIN32_FIND_DATAA found = {};
+        const HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    DeleteFileA(File(found.cFileName).c_str());
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path_.c_str());
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    bool Made() const { return made_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+std::string ReadFileText(const std::string& path)
+{
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char text[128] = {};
+    DWORD read = 0;
+    ReadFile(file, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(file);
+    return std::string(text, read);
+}
+
+TEST_F(ProgramTest, TheRoadOfASaverRun)
+{
+    RunFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string program = folder.File(VINTRELLE_PROGRAM);
+    ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((TestDirectory() + ROAD_PASSWORD_CPL).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
+    const std::string note = folder.File(ROAD_VERIFY_NOTE);
+
+    // The password is due at once; the mouse counts beyond the threshold.
+    const RegistryValueGuard usePassword(kDesktopKey, "ScreenSaveUsePassword", 1);
+    const RegistryValueGuard delay(kSaversKey, "Password Delay", 0);
+    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kThreshold);
+    ASSERT_TRUE(usePassword.Set() && delay.Set() && threshold.Set());
+
+    SetCursorPos(kCursorHome.x, kCursorHome.y);
+    ProgramRun run("/s", program, ProgramRun::Threads::Watched);
+    const HWND effect = Start(run);
+    ASSERT_NE(nullptr, effect);
+    EXPECT_EQ(nullptr, SaverWindowOf(run.Id()));
+
+    // The program's own threads during the demo; from Escape on, every
+    // thread that starts or ends.
+    const std::set<DWORD> demoThreads = ThreadsOf(run.Id());
+    EXPECT_FALSE(demoThreads.empty());
+    const ThreadWatch& watch = run.Watch();
+    const long beforeEscape = watch.Now();
+    ASSERT_TRUE(PressKey(run, effect, VK_ESCAPE));
+    const HWND saver = run.WaitForWindow([&] { return SaverWindowOf(run.Id()); });
+    ASSERT_NE(nullptr, saver);
+    ExpectFullScreenSaver(run, saver);
+    const DWORD saverThread = GetWindowThreadProcessId(saver, nullptr);
+    EXPECT_EQ(1u, demoThreads.count(saverThread)) << "the saver runs on the thread of the demo";
+
+    // The saver's timer worker starts, is listed, and, its tick unanswered,
+    // ends again.
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
+    std::vector<DWORD> started;
+    for (const auto& [id, life] : watch.Lives()) {
+        if (life.started <= beforeEscape)
+            continue;
+        started.push_back(id);
+        EXPECT_TRUE(life.listed) << "thread " << id << " is not in a snapshot taken at its start";
+        EXPECT_NE(-1, life.ended) << "thread " << id << " still runs";
+        EXPECT_EQ(0u, life.exitCode) << "thread " << id;
+        EXPECT_FALSE(demoThreads.count(id));
+    }
+    EXPECT_EQ(1u, started.size()) << "threads started after Escape";
+    for (DWORD id : ThreadsOf(run.Id()))
+        EXPECT_EQ(1u, demoThreads.count(id)) << "thread " << id << " came after the demo and stays";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(note.c_str())) << "asked for a password too early";
+
+    // Beyond the threshold: the password component is asked, for the saver
+    // on its own thread, and lets the user through.
+    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y + kLargeMove}));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+    EXPECT_FALSE(IsWindow(saver));
+    char expectedNote[64] = {};
+    std::snprintf(expectedNote, sizeof expectedNote, "%llx 1",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(saver)));
+    EXPECT_EQ(expectedNote, ReadFileText(note)) << "the password component's note";
+
+    // Nothing of the process is left running.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run.Process(), 0));
+    EXPECT_TRUE(ThreadsOf(run.Id()).empty());
+    ExpectDesktopModeBack();
+}
 
 // The resources the system reads from a screensaver file without running it:
 // the name for its list, the icon, the manifest and the version.

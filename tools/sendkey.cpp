@@ -4,12 +4,15 @@
 // down for HOLD_MS milliseconds (200 by default), since a program that looks
 // at its key state between messages misses a press released at once.
 // sendkey CLASS: only tells whether such a window exists.
+// A leading "-t TITLE" narrows either form to the window of that class with
+// that title (a program's dialogs share one class).
 // Exit code 0 when the key was sent (or the window exists), 1 when there is
 // no such window, 2 on a usage error or when the input could not be sent.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -51,16 +54,22 @@ void WaitForFocus(HWND window)
 
 int main(int argc, char** argv)
 {
+    const char* title = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "-t") == 0) {
+        title = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     long key = 0;
     long holdMs = kDefaultHoldMs;
     const bool usage = argc < 2 || argc > 4 || (argc >= 3 && !ParseNumber(argv[2], 1, 254, key)) ||
                        (argc == 4 && !ParseNumber(argv[3], 0, 60000, holdMs));
     if (usage) {
-        std::fprintf(stderr, "usage: sendkey CLASS [VK [HOLD_MS]]\n");
+        std::fprintf(stderr, "usage: sendkey [-t TITLE] CLASS [VK [HOLD_MS]]\n");
         return 2;
     }
 
-    const HWND window = FindWindowA(argv[1], nullptr);
+    const HWND window = FindWindowA(argv[1], title);
     if (!window)
         return 1;
     if (argc == 2)
