@@ -10,6 +10,8 @@
 #include "framework/saver_windows.h"
 #include "saver/passwords.h"
 
+#include <optional>
+
 namespace {
 
 struct ClientCallbacks {
@@ -25,16 +27,17 @@ constexpr UINT kLastHostMessage = 0x806D;
 ClientCallbacks g_client;
 HWND g_hostWindow = nullptr;
 
-// Only the first registration of the process takes effect.
-void RegisterDummyClass(HINSTANCE instance, int brush)
+// The client's answer, unless it has no such callback or asks for the
+// framework's default.
+template <typename Callback, typename... Arguments>
+std::optional<LONG> ClientAnswer(Callback callback, Arguments... arguments)
 {
-    WNDCLASSA dummyClass = {};
-    dummyClass.style = CS_HREDRAW | CS_VREDRAW;
-    dummyClass.lpfnWndProc = DefSaverProc;
-    dummyClass.hInstance = instance;
-    dummyClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(brush));
-    dummyClass.lpszClassName = kDummyClassName;
-    RegisterClassA(&dummyClass);
+    if (!callback)
+        return std::nullopt;
+    const LONG answer = callback(arguments...);
+    if (answer == SCRCB_DEFAULT)
+        return std::nullopt;
+    return answer;
 }
 
 bool EntryRefused()
@@ -48,94 +51,75 @@ LRESULT SendToHost(UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessageA(g_hostWindow, message, wParam, lParam);
 }
 
-// Asks the host for the window in each message in turn; the first non-zero
-// answer is the window.
-HWND AskHost(std::initializer_list<UINT> messages, LONG kind, CREATESTRUCTA& create)
-{
-    for (UINT message : messages) {
-        if (LRESULT window = SendToHost(message, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(&create)))
-            return reinterpret_cast<HWND>(window);
-    }
-    return nullptr;
-}
-
 // --- ScrMainCallbacks ---------------------------------------------------------
+
+HWND ClientMakesWindow(LONG kind, CREATESTRUCTA& create)
+{
+    if (!g_client.makeWindow)
+        return CreateFromStruct(kind, create);
+    return g_client.makeWindow(kind, &create);
+}
 
 HWND CbMakePreview(HWND parent, LONG inDialog)
 {
-    const PendingCreateParams params(PreviewKind(inDialog));
-    if (!params.Get())
-        return nullptr;
-    CREATESTRUCTA create = PreviewStruct(parent, kDummyClassName, params.Get());
-    if (!g_client.makeWindow)
-        return CreateFromStruct(create);
-    return g_client.makeWindow(params.Get()->kind, &create);
+    return MakePreviewWith(parent, inDialog, kDummyClassName, ClientMakesWindow);
 }
 
 HWND CbMakeSaver()
 {
-    const PendingCreateParams params(SCRKIND_FULL);
-    if (!params.Get())
-        return nullptr;
-    CREATESTRUCTA create = SaverWindowStruct(kDummyClassName, params.Get());
-    if (!g_client.makeWindow)
-        return CreateFromStruct(create);
-    return g_client.makeWindow(SCRKIND_FULL, &create);
+    return MakeSaverWith(kDummyClassName, ClientMakesWindow);
 }
 
 INT_PTR CbExecuteUserDialog(HWND host, PROPSHEETHEADERA* header)
 {
-    if (g_client.executeUserDialog) {
-        const LONG answer = g_client.executeUserDialog(host, header, NotifyParentFlag(host));
-        if (answer != SCRCB_DEFAULT)
-            return answer;
-    }
+    if (const auto answer = ClientAnswer(g_client.executeUserDialog, host, header, NotifyParentFlag(host)))
+        return *answer;
     return PropertySheetA(header);
 }
 
 INT_PTR CbShowAbout(HWND owner)
 {
-    if (g_client.showAbout) {
-        const LONG answer = g_client.showAbout(owner);
-        if (answer != SCRCB_DEFAULT)
-            return answer;
-    }
+    if (const auto answer = ClientAnswer(g_client.showAbout, owner))
+        return *answer;
     return ShowFrameworkAbout(owner);
 }
 
 int CbChangePassword(HWND parent)
 {
-    if (g_client.changePassword) {
-        const LONG answer = g_client.changePassword(parent);
-        if (answer != SCRCB_DEFAULT)
-            return answer;
-    }
+    if (const auto answer = ClientAnswer(g_client.changePassword, parent))
+        return *answer;
     return DoChangePwDialog(parent);
 }
 
 // --- ScrMainHost --------------------------------------------------------------
 
+// The messages that ask the host for a window, by kind, the specific ones
+// first; 0 ends a list.
+constexpr UINT kHostWindowRequests[3][4] = {
+    {SCRM_HOSTSAVER, SCRM_HOSTWINDOW, 0},                         // SCRKIND_FULL
+    {SCRM_HOSTPREVIEWDLG, SCRM_HOSTPREVIEW, SCRM_HOSTWINDOW, 0},  // SCRKIND_DLGPREVIEW
+    {SCRM_HOSTPREVIEWSYS, SCRM_HOSTPREVIEW, SCRM_HOSTWINDOW, 0},  // SCRKIND_SYSPREVIEW
+};
+
+// The first non-zero answer of the host is the window; without one the
+// framework makes the window itself.
+HWND HostMakesWindow(LONG kind, CREATESTRUCTA& create)
+{
+    for (const UINT* message = kHostWindowRequests[kind]; *message; ++message) {
+        if (LRESULT window = SendToHost(*message, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(&create)))
+            return reinterpret_cast<HWND>(window);
+    }
+    return CreateFromStruct(kind, create);
+}
+
 HWND HostMakePreview(HWND parent, LONG inDialog)
 {
-    const PendingCreateParams params(PreviewKind(inDialog));
-    if (!params.Get())
-        return nullptr;
-    CREATESTRUCTA create = PreviewStruct(parent, kDummyClassName, params.Get());
-    const UINT first = inDialog ? SCRM_HOSTPREVIEWDLG : SCRM_HOSTPREVIEWSYS;
-    if (HWND window = AskHost({first, SCRM_HOSTPREVIEW, SCRM_HOSTWINDOW}, params.Get()->kind, create))
-        return window;
-    return CreateFromStruct(create);
+    return MakePreviewWith(parent, inDialog, kDummyClassName, HostMakesWindow);
 }
 
 HWND HostMakeSaver()
 {
-    const PendingCreateParams params(SCRKIND_FULL);
-    if (!params.Get())
-        return nullptr;
-    CREATESTRUCTA create = SaverWindowStruct(kDummyClassName, params.Get());
-    if (HWND window = AskHost({SCRM_HOSTSAVER, SCRM_HOSTWINDOW}, SCRKIND_FULL, create))
-        return window;
-    return CreateFromStruct(create);
+    return MakeSaverWith(kDummyClassName, HostMakesWindow);
 }
 
 INT_PTR HostExecuteUserDialog(HWND host, PROPSHEETHEADERA* header)
@@ -168,7 +152,7 @@ extern "C" LONG WINAPI ScrMainCallbacks(HINSTANCE instance, SCRMAKEWINDOWPROC ma
     if (EntryRefused())
         return 2;
     g_client = {makeWindow, executeUserDialog, showAbout, changePassword};
-    RegisterDummyClass(instance, NULL_BRUSH);
+    RegisterSaverClass(kDummyClassName, DefSaverProc, instance, NULL_BRUSH);
     return ScrRunModes(instance, {CbMakePreview, CbMakeSaver, CbExecuteUserDialog, CbShowAbout, CbChangePassword});
 }
 
@@ -177,7 +161,7 @@ extern "C" LONG WINAPI ScrMainHost(HINSTANCE instance, HWND host)
     if (EntryRefused())
         return 2;
     g_hostWindow = host;
-    RegisterDummyClass(instance, GRAY_BRUSH);
+    RegisterSaverClass(kDummyClassName, DefSaverProc, instance, GRAY_BRUSH);
     return ScrRunModes(instance,
                        {HostMakePreview, HostMakeSaver, HostExecuteUserDialog, HostShowAbout, HostChangePassword});
 }

@@ -21,14 +21,7 @@ extern "C" LONG WINAPI ScrMain(HINSTANCE instance, WNDPROC saverProc, DLGPROC co
         initProc(instance);
 
     // A class left from an earlier run of the process stays in force.
-    WNDCLASSA saverClass = {};
-    saverClass.style = CS_HREDRAW | CS_VREDRAW;
-    saverClass.lpfnWndProc = saverProc;
-    saverClass.hInstance = instance;
-    saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    saverClass.lpszClassName = kSaverClassName;
-    RegisterClassA(&saverClass);
-
+    RegisterSaverClass(kSaverClassName, saverProc, instance, NULL_BRUSH);
     return ScrRunModes(instance,
                        {MainMakePreview, MainMakeSaver, MainExecuteUserDialog, MainShowAbout, DoChangePwDialog});
 }

@@ -56,12 +56,22 @@ SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow)
     return {screenWidth, screenHeight, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE};
 }
 
-CREATESTRUCTA SaverWindowStruct(const char* className, SaverCreateParams* params)
+HWND CreateFromStruct(LONG, CREATESTRUCTA& create)
 {
+    return CreateWindowExA(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
+                           create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
+                           create.hInstance, create.lpCreateParams);
+}
+
+HWND MakeSaverWith(const char* className, WindowMaker make)
+{
+    const PendingCreateParams params(SCRKIND_FULL);
+    if (!params.Get())
+        return nullptr;
     const SaverShape shape = SaverWindowShape(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                                               CurrentPrefs().debugWindow != 0);
     CREATESTRUCTA create = {};
-    create.lpCreateParams = params;
+    create.lpCreateParams = params.Get();
     create.hInstance = Framework().clientInstance;
     create.cx = shape.width;
     create.cy = shape.height;
@@ -69,15 +79,19 @@ CREATESTRUCTA SaverWindowStruct(const char* className, SaverCreateParams* params
     create.lpszName = kSaverWindowName;
     create.lpszClass = className;
     create.dwExStyle = shape.exStyle;
-    return create;
+    return make(SCRKIND_FULL, create);
 }
 
-CREATESTRUCTA PreviewStruct(HWND parent, const char* className, SaverCreateParams* params)
+HWND MakePreviewWith(HWND parent, LONG inDialog, const char* className, WindowMaker make)
 {
+    const LONG kind = inDialog ? SCRKIND_DLGPREVIEW : SCRKIND_SYSPREVIEW;
+    const PendingCreateParams params(kind);
+    if (!params.Get())
+        return nullptr;
     RECT outer = {};
     GetWindowRect(parent, &outer);
     CREATESTRUCTA create = {};
-    create.lpCreateParams = params;
+    create.lpCreateParams = params.Get();
     create.hInstance = Framework().clientInstance;
     create.hwndParent = parent;
     create.cx = outer.right - outer.left;
@@ -85,30 +99,28 @@ CREATESTRUCTA PreviewStruct(HWND parent, const char* className, SaverCreateParam
     create.style = WS_CHILD | WS_VISIBLE;
     create.lpszName = kPreviewWindowName;
     create.lpszClass = className;
-    return create;
+    return make(kind, create);
 }
 
-HWND CreateFromStruct(const CREATESTRUCTA& create)
+void RegisterSaverClass(const char* className, WNDPROC procedure, HINSTANCE instance, int stockBrush)
 {
-    return CreateWindowExA(create.dwExStyle, create.lpszClass, create.lpszName, static_cast<DWORD>(create.style),
-                           create.x, create.y, create.cx, create.cy, create.hwndParent, create.hMenu,
-                           create.hInstance, create.lpCreateParams);
+    WNDCLASSA saverClass = {};
+    saverClass.style = CS_HREDRAW | CS_VREDRAW;
+    saverClass.lpfnWndProc = procedure;
+    saverClass.hInstance = instance;
+    saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(stockBrush));
+    saverClass.lpszClassName = className;
+    RegisterClassA(&saverClass);
 }
 
 HWND MainMakePreview(HWND parent, LONG inDialog)
 {
-    const PendingCreateParams params(PreviewKind(inDialog));
-    if (!params.Get())
-        return nullptr;
-    return CreateFromStruct(PreviewStruct(parent, kSaverClassName, params.Get()));
+    return MakePreviewWith(parent, inDialog, kSaverClassName, CreateFromStruct);
 }
 
 HWND MainMakeSaver()
 {
-    const PendingCreateParams params(SCRKIND_FULL);
-    if (!params.Get())
-        return nullptr;
-    return CreateFromStruct(SaverWindowStruct(kSaverClassName, params.Get()));
+    return MakeSaverWith(kSaverClassName, CreateFromStruct);
 }
 
 extern "C" HWND WINAPI CreatePreview(HWND window)

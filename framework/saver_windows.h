@@ -39,18 +39,22 @@ struct SaverShape {
 };
 SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow);
 
-// What CreateWindowEx gets for the saver window and for a preview inside
-// `parent` (its outer size, at the origin of its client area).
-CREATESTRUCTA SaverWindowStruct(const char* className, SaverCreateParams* params);
-CREATESTRUCTA PreviewStruct(HWND parent, const char* className, SaverCreateParams* params);
-HWND CreateFromStruct(const CREATESTRUCTA& create);
+// How an entry has a window made from the creation structure of a request:
+// by the system, or by asking the client or host first. Answers the window.
+using WindowMaker = HWND (*)(LONG kind, CREATESTRUCTA& create);
+// The system's way: CreateWindowEx with the structure's fields.
+HWND CreateFromStruct(LONG kind, CREATESTRUCTA& create);
+
+// One window request with its own creation record: the full-screen saver
+// window, or a preview inside `parent` (its outer size, at the origin of its
+// client area), of class `className`. Null when no window was made.
+HWND MakeSaverWith(const char* className, WindowMaker make);
+HWND MakePreviewWith(HWND parent, LONG inDialog, const char* className, WindowMaker make);
+
+// Registers a class of saver windows; only a process's first registration
+// of a name takes effect, later ones fail quietly.
+void RegisterSaverClass(const char* className, WNDPROC procedure, HINSTANCE instance, int stockBrush);
 
 // The main entry's window callbacks.
 HWND MainMakePreview(HWND parent, LONG inDialog);
 HWND MainMakeSaver();
-
-// The kind of a preview made with the in-dialog flag.
-inline LONG PreviewKind(LONG inDialog)
-{
-    return inDialog ? SCRKIND_DLGPREVIEW : SCRKIND_SYSPREVIEW;
-}
