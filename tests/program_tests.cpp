@@ -460,6 +460,23 @@ bool MoveMouseTo(POINT to)
     return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
+// Moves the cursor to `to` in steps, as a hand does. Under Wine a single
+// jump can be read by the saver before the cursor has settled, so that its
+// one WM_MOUSEMOVE finds the cursor unmoved; the later steps are seen.
+bool SweepMouseTo(POINT to)
+{
+    constexpr int kSteps = 8;
+    constexpr DWORD kStepMs = 40;
+    POINT from = {};
+    GetCursorPos(&from);
+    for (int step = 1; step <= kSteps; ++step) {
+        if (!MoveMouseTo({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
+            return false;
+        Sleep(kStepMs);
+    }
+    return true;
+}
+
 // Sets one value of the user's registry for a test and puts back what was
 // there before (or removes it again).
 class RegistryValueGuard {
@@ -967,7 +984,7 @@ TEST_F(ProgramTest, SaverClosesOnMouseMovementBeyondTheThreshold)
 
     ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kSmallMove, kCursorHome.y}));
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "a move inside the threshold closed the saver";
-    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y}));
+    ASSERT_TRUE(SweepMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y}));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     EXPECT_FALSE(IsWindow(saver));
 }
@@ -1160,7 +1177,7 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
 
     // Beyond the threshold: the password component is asked, for the saver
     // on its own thread, and lets the user through.
-    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y + kLargeMove}));
+    ASSERT_TRUE(SweepMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y + kLargeMove}));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     EXPECT_FALSE(IsWindow(saver));
     char expectedNote[64] = {};
