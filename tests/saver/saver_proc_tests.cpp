@@ -690,6 +690,21 @@ protected:
     bool timersBegun_ = false;
 };
 
+// Every table row below has a name: it names the test case and is what
+// GoogleTest prints for the row.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 // --- The mouse threshold ------------------------------------------------------------
 
 struct ThresholdCase {
@@ -698,11 +713,6 @@ struct ThresholdCase {
     std::vector<POINT> moves;     // cursor offsets from the start, one WM_MOUSEMOVE each
     int closesAt;                 // the move after which the saver has closed; -1: never
 };
-
-void PrintTo(const ThresholdCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const ThresholdCase kThresholdCases[] = {
     {"T200Right200Stays", 200, {{200, 0}}, -1},
@@ -773,7 +783,7 @@ TEST_P(SaverProcThreshold, ClosesOnlyBeyondTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, SaverProcThreshold, testing::ValuesIn(kThresholdCases),
-                         [](const testing::TestParamInfo<ThresholdCase>& info) { return info.param.name; });
+                         CaseName<ThresholdCase>);
 
 // Real mouse input through the system: a move beyond the threshold closes.
 TEST_F(SaverProcTest, RealMouseMoveBeyondTheThresholdCloses)
@@ -803,11 +813,6 @@ struct InputCase {
     bool closes;
     Texts lines;  // the framework's lines for the input itself, before any WM_CLOSE
 };
-
-void PrintTo(const InputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const InputCase kInputCases[] = {
     {"LetterCloses", Kind::Full, false, WM_KEYDOWN, 'A', true, {Client("WM_KEYDOWN 65"), kMiscKey}},
@@ -874,7 +879,7 @@ TEST_P(SaverProcInput, ClosesOnKeysAndButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, SaverProcInput, testing::ValuesIn(kInputCases),
-                         [](const testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+                         CaseName<InputCase>);
 
 // Real keys and clicks through the system reach the saver and close it.
 struct RealInputCase {
@@ -882,11 +887,6 @@ struct RealInputCase {
     std::function<void()> send;
     const char* firstLine;
 };
-
-void PrintTo(const RealInputCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const RealInputCase kRealInputCases[] = {
     {"Key", [] { SendKeys({{'Q', true}, {'Q', false}}); }, "client: WM_KEYDOWN 81"},
@@ -924,7 +924,7 @@ TEST_P(SaverProcRealInput, Closes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, SaverProcRealInput, testing::ValuesIn(kRealInputCases),
-                         [](const testing::TestParamInfo<RealInputCase>& info) { return info.param.name; });
+                         CaseName<RealInputCase>);
 
 // Without debug mode the framework writes nothing at all.
 TEST_F(SaverProcTest, WritesNoLogLinesOutsideDebugMode)
@@ -953,11 +953,6 @@ struct ConfigCase {
     bool byNotice;          // active configuration switched on by a settings notice instead
     bool opens;
 };
-
-void PrintTo(const ConfigCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const ConfigCase kConfigCases[] = {
     {"ShiftOpens", WM_KEYDOWN, VK_SHIFT, kConfigKey, true, 1, false, true},
@@ -1052,7 +1047,7 @@ TEST_P(SaverProcActiveConfig, OpensTheSheetOrCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, SaverProcActiveConfig, testing::ValuesIn(kConfigCases),
-                         [](const testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
+                         CaseName<ConfigCase>);
 
 // --- Passwords -----------------------------------------------------------------------
 
@@ -1206,11 +1201,6 @@ struct PasswordFirstCase {
     bool opens;
 };
 
-void PrintTo(const PasswordFirstCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 const PasswordFirstCase kPasswordFirstCases[] = {
     {"RightPasswordOpens", true, true, 1, true, true},
     {"WrongPasswordSkipsTheSheet", true, true, 0, true, false},
@@ -1261,7 +1251,7 @@ TEST_P(SaverProcPasswordFirst, AsksBeforeTheSheet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaverProcPasswordFirst, testing::ValuesIn(kPasswordFirstCases),
-                         [](const testing::TestParamInfo<PasswordFirstCase>& info) { return info.param.name; });
+                         CaseName<PasswordFirstCase>);
 
 // --- Deactivation ------------------------------------------------------------------------
 
@@ -1273,11 +1263,6 @@ struct DeactivationCase {
     bool closes;
     Texts lines;
 };
-
-void PrintTo(const DeactivationCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const DeactivationCase kDeactivationCases[] = {
     {"Deactivated", Kind::Full, false, 0, true, {Full(kDeactivated)}},
@@ -1358,11 +1343,6 @@ struct SysCommandCase {
     Texts lines;
 };
 
-void PrintTo(const SysCommandCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 const SysCommandCase kSysCommandCases[] = {
     {"ScreenSaveSwallowed", Kind::Full, SC_SCREENSAVE, false, {Full(kGobbleSaver)}},
     {"CloseSwallowed", Kind::Full, SC_CLOSE, false, {Full(kGobbleClose)}},
@@ -1400,7 +1380,7 @@ TEST_P(SaverProcSysCommand, SwallowsOrPassesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaverProcSysCommand, testing::ValuesIn(kSysCommandCases),
-                         [](const testing::TestParamInfo<SysCommandCase>& info) { return info.param.name; });
+                         CaseName<SysCommandCase>);
 
 // Alt+F4 from the keyboard reaches the saver as SC_CLOSE and is swallowed.
 TEST_F(SaverProcTest, AltF4IsSwallowed)
@@ -1475,11 +1455,6 @@ struct CursorCase {
     bool arrow;  // else no cursor at all
 };
 
-void PrintTo(const CursorCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 const CursorCase kCursorCases[] = {
     {"FullHidesIt", Kind::Full, false},
     {"DebugWindowShowsTheArrow", Kind::DebugWindow, true},
@@ -1507,7 +1482,7 @@ TEST_P(SaverProcCursor, SetByWmSetCursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SaverProcCursor, testing::ValuesIn(kCursorCases),
-                         [](const testing::TestParamInfo<CursorCase>& info) { return info.param.name; });
+                         CaseName<CursorCase>);
 
 // --- Destruction ---------------------------------------------------------------------------
 
@@ -1518,11 +1493,6 @@ struct DestroyCase {
     Place place;
     bool quits;
 };
-
-void PrintTo(const DestroyCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const DestroyCase kDestroyCases[] = {
     {"FullScreenQuits", Place::FullScreen, true},
@@ -1575,7 +1545,7 @@ TEST_P(SaverProcDestroy, EndsTheLoopUnlessInsideAMonitor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SaverProcDestroy, testing::ValuesIn(kDestroyCases),
-                         [](const testing::TestParamInfo<DestroyCase>& info) { return info.param.name; });
+                         CaseName<DestroyCase>);
 
 // --- Creation ------------------------------------------------------------------------------
 
@@ -1615,11 +1585,6 @@ struct CreateCase {
     LONG inDialog;
     LONG kind;
 };
-
-void PrintTo(const CreateCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const CreateCase kCreateCases[] = {
     {"Saver", Place::FullScreen, 0, SCRKIND_FULL},
@@ -1663,7 +1628,7 @@ TEST_P(SaverProcCreate, FreesTheRecordAndClearsTheParameter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaverProcCreate, testing::ValuesIn(kCreateCases),
-                         [](const testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
+                         CaseName<CreateCase>);
 
 // A record the client made itself is not the framework's to free; the
 // parameter is cleared all the same.
@@ -1687,11 +1652,6 @@ struct TimerStartCase {
     int ticks;
 };
 
-void PrintTo(const TimerStartCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 const TimerStartCase kTimerStartCases[] = {
     // Started, asked once, answered -1 by default, had enough.
     {"TimersOnGiveOneTick", false, {SCRINTERNAL_STARTTIMER, SCRINTERNAL_ASKPERIOD, SCRINTERNAL_HADENOUGH}, 1},
@@ -1714,7 +1674,7 @@ TEST_P(SaverProcTimerStart, PostsTheStartUnlessTimersAreOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefs, SaverProcTimerStart, testing::ValuesIn(kTimerStartCases),
-                         [](const testing::TestParamInfo<TimerStartCase>& info) { return info.param.name; });
+                         CaseName<TimerStartCase>);
 
 // --- Settings notices --------------------------------------------------------------------
 
@@ -1724,11 +1684,6 @@ struct NoticeCase {
     WPARAM flags;
     bool taken;
 };
-
-void PrintTo(const NoticeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const NoticeCase kNoticeCases[] = {
     {"GeneralTaken", Kind::Full, SCRPREFS_GENERAL, true},
@@ -1764,7 +1719,7 @@ TEST_P(SaverProcNotice, TakesGeneralSettingsInAFullScreenWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, SaverProcNotice, testing::ValuesIn(kNoticeCases),
-                         [](const testing::TestParamInfo<NoticeCase>& info) { return info.param.name; });
+                         CaseName<NoticeCase>);
 
 // A notice wakes the timer of a full-screen window: the worker asks at once
 // instead of waiting out a long period.
@@ -1774,11 +1729,6 @@ struct WakeCase {
     WPARAM flags;
     bool wakes;
 };
-
-void PrintTo(const WakeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 const WakeCase kWakeCases[] = {
     {"FullWakes", Kind::Full, 0xD001, true},
@@ -1807,6 +1757,6 @@ TEST_P(SaverProcWake, NextTickComesAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, SaverProcWake, testing::ValuesIn(kWakeCases),
-                         [](const testing::TestParamInfo<WakeCase>& info) { return info.param.name; });
+                         CaseName<WakeCase>);
 
 }  // namespace
