@@ -32,8 +32,16 @@ constexpr int kClassNameSize = 49;  // 48 characters and the terminator
 
 PendingCreateParams::PendingCreateParams(LONG kind) : params_(new (std::nothrow) SaverCreateParams{0, kind})
 {
-    if (params_)
+    if (!params_)
+        return;
+    // No exception may leave the framework: without room in the list the
+    // request goes without a record, as if memory had run out.
+    try {
         g_pendingParams.push_back(params_);
+    } catch (const std::bad_alloc&) {
+        delete params_;
+        params_ = nullptr;
+    }
 }
 
 PendingCreateParams::~PendingCreateParams()
