@@ -1,6 +1,7 @@
 // The built program as a process of its own: started the way the system
 // starts a screensaver, watched from outside through its windows, threads
 // and the display mode, and ended with real input.
+#include "support/registry_value.h"
 #include "support/win32_test_support.h"
 
 #include "road_components.h"
@@ -477,64 +478,6 @@ bool SweepMouseTo(POINT to)
     return true;
 }
 
-// Sets one value of the user's registry for a test and puts back what was
-// there before (or removes it again).
-class RegistryValueGuard {
-public:
-    RegistryValueGuard(const char* keyPath, const char* name, DWORD value) : keyPath_(keyPath), name_(name)
-    {
-        DWORD disposition = 0;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                            &disposition) != ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
-        }
-        madeKey_ = disposition == REG_CREATED_NEW_KEY;
-        DWORD size = 0;
-        had_ = RegQueryValueExA(key_, name, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
-        if (had_) {
-            old_.resize(size + 1);
-            had_ = RegQueryValueExA(key_, name, nullptr, &type_, old_.data(), &size) == ERROR_SUCCESS;
-            old_.resize(size);
-        }
-        set_ = RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-               ERROR_SUCCESS;
-    }
-
-    ~RegistryValueGuard()
-    {
-        if (!key_)
-            return;
-        if (had_)
-            RegSetValueExA(key_, name_, 0, type_, old_.data(), static_cast<DWORD>(old_.size()));
-        else
-            RegDeleteValueA(key_, name_);
-        // A key made for the test goes again once nothing is left in it.
-        DWORD subkeys = 1;
-        DWORD values = 1;
-        RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                         nullptr, nullptr);
-        RegCloseKey(key_);
-        if (madeKey_ && subkeys == 0 && values == 0)
-            RegDeleteKeyA(HKEY_CURRENT_USER, keyPath_);
-    }
-
-    RegistryValueGuard(const RegistryValueGuard&) = delete;
-    RegistryValueGuard& operator=(const RegistryValueGuard&) = delete;
-
-    bool Set() const { return set_; }
-
-private:
-    const char* keyPath_;
-    const char* name_;
-    HKEY key_ = nullptr;
-    bool madeKey_ = false;
-    bool had_ = false;
-    bool set_ = false;
-    DWORD type_ = 0;
-    std::vector<BYTE> old_;
-};
-
 // Owners of the GDI objects a screen capture takes.
 struct ScreenDC {
     HDC dc = GetDC(nullptr);
@@ -947,9 +890,9 @@ class ProgramSaverKeyTest : public ProgramTest, public ::testing::WithParamInter
 TEST_P(ProgramSaverKeyTest, OpensTheSaverWhichAKeyCloses)
 {
     // Keyboard only: no stray movement of the mouse can close the saver.
-    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kKeyboardOnly);
-    const RegistryValueGuard noPassword(kDesktopKey, "ScreenSaveUsePassword", 0);
-    ASSERT_TRUE(threshold.Set() && noPassword.Set());
+    const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
+    const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
+    ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && noPassword.SetNumber(0));
     ProgramRun run(GetParam());
     const HWND saver = StartSaver(run);
     ASSERT_NE(nullptr, saver);
@@ -973,9 +916,9 @@ INSTANTIATE_TEST_SUITE_P(SaverOptions, ProgramSaverKeyTest, ::testing::Values("/
 // from where the cursor was when the saver started.
 TEST_F(ProgramTest, SaverClosesOnMouseMovementBeyondTheThreshold)
 {
-    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kThreshold);
-    const RegistryValueGuard noPassword(kDesktopKey, "ScreenSaveUsePassword", 0);
-    ASSERT_TRUE(threshold.Set() && noPassword.Set());
+    const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
+    const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
+    ASSERT_TRUE(threshold.SetNumber(kThreshold) && noPassword.SetNumber(0));
     ProgramRun run("/s");
     const HWND saver = StartSaver(run);
     ASSERT_NE(nullptr, saver);
@@ -1133,10 +1076,10 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     const std::string note = folder.File(ROAD_VERIFY_NOTE);
 
     // The password is due at once; the mouse counts beyond the threshold.
-    const RegistryValueGuard usePassword(kDesktopKey, "ScreenSaveUsePassword", 1);
-    const RegistryValueGuard delay(kSaversKey, "Password Delay", 0);
-    const RegistryValueGuard threshold(kSaversKey, "Mouse Threshold", kThreshold);
-    ASSERT_TRUE(usePassword.Set() && delay.Set() && threshold.Set());
+    const KeptRegistryValue usePassword(kDesktopKey, "ScreenSaveUsePassword");
+    const KeptRegistryValue delay(kSaversKey, "Password Delay");
+    const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
+    ASSERT_TRUE(usePassword.SetNumber(1) && delay.SetNumber(0) && threshold.SetNumber(kThreshold));
 
     SetCursorPos(kCursorHome.x, kCursorHome.y);
     ProgramRun run("/s", program, ProgramRun::Threads::Watched);

@@ -12,6 +12,7 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
+#include "support/registry_value.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -308,60 +309,6 @@ public:
 
 private:
     HWND window_ = nullptr;
-};
-
-// A registry value put back as it was when the test ends.
-class KeptRegistryValue {
-public:
-    KeptRegistryValue(const char* key, const char* name) : key_(key), name_(name)
-    {
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
-            return;
-        DWORD size = sizeof data_;
-        existed_ = RegQueryValueExA(handle, name, nullptr, &type_, data_, &size) == ERROR_SUCCESS;
-        size_ = size;
-        RegCloseKey(handle);
-    }
-    ~KeptRegistryValue()
-    {
-        HKEY handle = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        if (existed_)
-            RegSetValueExA(handle, name_, 0, type_, data_, size_);
-        else
-            RegDeleteValueA(handle, name_);
-        RegCloseKey(handle);
-    }
-    KeptRegistryValue(const KeptRegistryValue&) = delete;
-    KeptRegistryValue& operator=(const KeptRegistryValue&) = delete;
-
-    void SetNumber(DWORD value) const
-    {
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(handle, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        RegCloseKey(handle);
-    }
-    void Remove() const
-    {
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
-            return;
-        RegDeleteValueA(handle, name_);
-        RegCloseKey(handle);
-    }
-
-private:
-    const char* key_;
-    const char* name_;
-    bool existed_ = false;
-    DWORD type_ = 0;
-    BYTE data_[512] = {};
-    DWORD size_ = 0;
 };
 
 // Ends the framework's sheet as the user's Cancel does.
@@ -916,8 +863,7 @@ TEST(EntryCallbacksRunTest, ExecuteUserDialogOverARunningSaverGetsFlag1)
     const KeptRegistryValue activeConfig("Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers",
                                          "Active Config");
     const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
-    activeConfig.SetNumber(1);
-    usePassword.Remove();
+    ASSERT_TRUE(activeConfig.SetNumber(1) && usePassword.Remove());
     const ClientRun run("/s", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_PREFS", "allowActiveConfig"},
                                {"ENTRY_CONFIG", "7"}});
     ASSERT_TRUE(run.Started());

@@ -15,6 +15,7 @@
 #include "saver/saver_window_state.h"
 #include "saver/timers.h"
 #include "support/framework_prefs.h"
+#include "support/registry_value.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -302,55 +303,6 @@ void PumpSettled(HWND window, bool toClose, DWORD ms = 150)
 
 // --- Registry ---------------------------------------------------------------------
 
-// One value of HKCU, put back as it was (or removed again) when the object goes.
-class SavedValue {
-public:
-    SavedValue(const char* key, const char* name) : key_(key), name_(name)
-    {
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
-            return;
-        DWORD size = sizeof data_;
-        existed_ = RegQueryValueExA(handle, name_, nullptr, &type_, data_, &size) == ERROR_SUCCESS;
-        size_ = size;
-        RegCloseKey(handle);
-    }
-    ~SavedValue()
-    {
-        if (existed_) {
-            Write(type_, data_, size_);
-            return;
-        }
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
-            return;
-        RegDeleteValueA(handle, name_);
-        RegCloseKey(handle);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-    void Set(DWORD value) const { Write(REG_DWORD, &value, sizeof value); }
-
-private:
-    void Write(DWORD type, const void* data, DWORD size) const
-    {
-        HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
-                  ERROR_SUCCESS);
-        const LONG written = RegSetValueExA(handle, name_, 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(handle);
-        ASSERT_EQ(written, ERROR_SUCCESS);
-    }
-
-    const char* key_;
-    const char* name_;
-    bool existed_ = false;
-    DWORD type_ = 0;
-    BYTE data_[256] = {};
-    DWORD size_ = 0;
-};
-
 // --- The fake password component ----------------------------------------------
 
 std::string ProgramDirectory()
@@ -562,10 +514,10 @@ protected:
     // Registry and preferences as `setup` says; no window yet.
     void Prepare(const Conditions& setup)
     {
-        threshold_.Set(static_cast<DWORD>(setup.threshold));
-        delay_.Set(static_cast<DWORD>(setup.delay));
-        activeConfig_.Set(static_cast<DWORD>(setup.activeConfig));
-        usePassword_.Set(setup.usePassword ? 1 : 0);
+        ASSERT_TRUE(threshold_.SetNumber(static_cast<DWORD>(setup.threshold)));
+        ASSERT_TRUE(delay_.SetNumber(static_cast<DWORD>(setup.delay)));
+        ASSERT_TRUE(activeConfig_.SetNumber(static_cast<DWORD>(setup.activeConfig)));
+        ASSERT_TRUE(usePassword_.SetNumber(setup.usePassword ? 1 : 0));
         ChangePrefs([&](SaverPrefs& prefs) {
             prefs.debug = setup.debug;
             prefs.debugWindow = setup.debugWindow;
@@ -681,10 +633,10 @@ protected:
 
     Watchdog watchdog_{kWatchdogMs};
     DebugOutputCapture log_;
-    SavedValue threshold_{kSettingsKey, kThresholdValue};
-    SavedValue delay_{kSettingsKey, kDelayValue};
-    SavedValue activeConfig_{kSettingsKey, kActiveConfigValue};
-    SavedValue usePassword_{kDesktopKey, kUsePasswordValue};
+    KeptRegistryValue threshold_{kSettingsKey, kThresholdValue};
+    KeptRegistryValue delay_{kSettingsKey, kDelayValue};
+    KeptRegistryValue activeConfig_{kSettingsKey, kActiveConfigValue};
+    KeptRegistryValue usePassword_{kDesktopKey, kUsePasswordValue};
     std::vector<HWND> windows_;
     UINT_PTR sheetTimer_ = 0;
     bool timersBegun_ = false;
@@ -1574,7 +1526,7 @@ TEST_F(SaverProcTest, CreationTakesTheSettingsFromTheRegistry)
     // A negative threshold is taken as stored.
     DestroyWindow(saver);
     g_quit = QuitSeen{};
-    threshold_.Set(static_cast<DWORD>(-7));
+    ASSERT_TRUE(threshold_.SetNumber(static_cast<DWORD>(-7)));
     MakeSaver();
     EXPECT_EQ(SaverWindow().mouseThreshold, -7);
 }
