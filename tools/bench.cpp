@@ -125,13 +125,6 @@ double TimeReferenceFrames(HDC dc, int frames)
     return elapsed;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
-}
-
 }  // namespace
 
 int main()

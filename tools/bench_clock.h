@@ -1,7 +1,12 @@
-// The clock of the benchmark programs: seconds from the performance counter.
+// The clock of the benchmark programs: seconds from the performance counter,
+// and the median by which they report a figure over several rounds.
 #pragma once
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 inline double Now()
 {
@@ -13,4 +18,11 @@ inline double Now()
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return static_cast<double>(t.QuadPart) * period;
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }

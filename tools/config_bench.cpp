@@ -58,12 +58,6 @@ double TimeRepaints(HWND window)
     return (Now() - start) / kPaintsPerRound;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Presses Cancel as soon as the sheet is up; runs inside the sheet's loop.
 
 void CALLBACK CancelSheet(HWND, UINT, UINT_PTR timer, DWORD)
