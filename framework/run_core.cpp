@@ -52,15 +52,16 @@ const char* SkipProgramName(const char* p)
     return p;
 }
 
+// Until the quit message, whose code it answers; 2 if the loop fails.
 int RunMessageLoop()
 {
     MSG message = {};
-    message.wParam = kNoRun;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return static_cast<int>(message.wParam);
+    return got == 0 ? static_cast<int>(message.wParam) : kNoRun;
 }
 
 }  // namespace
