@@ -46,8 +46,8 @@ PendingCreateParams::PendingCreateParams(LONG kind) : params_(new (std::nothrow)
 
 PendingCreateParams::~PendingCreateParams()
 {
-    if (params_ && Forget(params_))
-        delete params_;
+    // Unless a window's WM_CREATE has taken it already.
+    ClaimCreateParams(params_);
 }
 
 void ClaimCreateParams(void* param)

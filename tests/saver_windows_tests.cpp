@@ -10,6 +10,7 @@
 #include "framework/mode_callbacks.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
+#include "support/named_rows.h"
 #include "support/framework_prefs.h"
 #include "support/win32_test_support.h"
 
@@ -32,6 +33,9 @@
 // number instead of a corrupted heap.
 
 namespace {
+
+using named_rows::PrintTo;
+using named_rows::RowName;
 
 constexpr size_t kRecordSize = sizeof(SaverCreateParams);
 constexpr int kTrackedBlocks = 256;
@@ -324,15 +328,12 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool RegisterSaverClass()
+bool RegisterClientSaverClass()
 {
-    WNDCLASSA saverClass{};
-    saverClass.style = CS_HREDRAW | CS_VREDRAW;
-    saverClass.lpfnWndProc = ClientSaverProc;
-    saverClass.hInstance = ThisModule();
-    saverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    saverClass.lpszClassName = kSaverClassName;
-    return RegisterClassA(&saverClass) != 0;
+    // As the main entry registers it.
+    RegisterSaverClass(kSaverClassName, ClientSaverProc, ThisModule(), NULL_BRUSH);
+    WNDCLASSA registered{};
+    return GetClassInfoA(ThisModule(), kSaverClassName, &registered) && registered.lpfnWndProc == ClientSaverProc;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +348,7 @@ protected:
         ASSERT_TRUE(Framework().frameworkStarted);
         Framework().clientInstance = ThisModule();
         ForgetCreations();
-        ASSERT_TRUE(RegisterSaverClass());
+        ASSERT_TRUE(RegisterClientSaverClass());
 
         WNDCLASSA parentClass{};
         parentClass.lpfnWndProc = ParentProc;
@@ -382,11 +383,6 @@ struct ShapeCase {
     bool debugWindow;
     SaverShape expected;
 };
-void PrintTo(const ShapeCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(SaverWindowsShape, SizeAndStyles)
@@ -410,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Debug1023x767", 1023, 767, true, {170, 127, 0, kDebugStyle}},
                       ShapeCase{"Debug800x600", 800, 600, true, {133, 100, 0, kDebugStyle}},
                       ShapeCase{"Debug5x11", 5, 11, true, {0, 1, 0, kDebugStyle}}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+    RowName<ShapeCase>);
 
 // ---------------------------------------------------------------------------
 // MainMakeSaver on the 1024 x 768 virtual desktop.
@@ -422,11 +418,6 @@ struct SaverCase {
     unsigned long style;  // what was asked, plus WS_CLIPSIBLINGS, which the system gives every top-level window
     unsigned long topMost;
 };
-void PrintTo(const SaverCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsMakeSaver : public SaverWindowsTest, public ::testing::WithParamInterface<SaverCase> {};
 
 TEST_P(SaverWindowsMakeSaver, MakesTheWindowOfTheMode)
@@ -455,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, SaverWindowsMakeSaver,
     ::testing::Values(SaverCase{"TopMostPopup", FALSE, "0,0 1024x768", kFullStyle | WS_CLIPSIBLINGS, WS_EX_TOPMOST},
                       SaverCase{"DebugWindow", TRUE, "0,0 170x128", kDebugStyle | WS_CLIPSIBLINGS, 0}),
-    [](const ::testing::TestParamInfo<SaverCase>& info) { return std::string(info.param.name); });
+    RowName<SaverCase>);
 
 TEST_F(SaverWindowsTest, TheSaverWindowHasNoExtendedStyleButTopMost)
 {
@@ -473,11 +464,6 @@ struct PreviewCase {
     LONG inDialog;
     LONG kind;
 };
-void PrintTo(const PreviewCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsMakePreview : public SaverWindowsTest, public ::testing::WithParamInterface<PreviewCase> {};
 
 TEST_P(SaverWindowsMakePreview, CoversTheParentsOuterSizeFromItsClientOrigin)
@@ -504,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, SaverWindowsMakePreview,
                          ::testing::Values(PreviewCase{"System", 0, SCRKIND_SYSPREVIEW},
                                            PreviewCase{"InDialog", 1, SCRKIND_DLGPREVIEW},
                                            PreviewCase{"AnyNonZeroFlag", 7, SCRKIND_DLGPREVIEW}),
-                         [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+                         RowName<PreviewCase>);
 
 // ---------------------------------------------------------------------------
 // What the client's procedure finds in the creation record at WM_CREATE.
@@ -514,11 +500,6 @@ struct RecordCase {
     HWND (*make)(HWND parent);
     LONG kind;
 };
-void PrintTo(const RecordCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsCreationRecord : public SaverWindowsTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(SaverWindowsCreationRecord, TheClientReadsTheKindAndThenFindsNoRecord)
@@ -542,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  SCRKIND_DLGPREVIEW},
                       RecordCase{"SystemPreview", [](HWND parent) { return MainMakePreview(parent, 0); },
                                  SCRKIND_SYSPREVIEW}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+    RowName<RecordCase>);
 
 // ---------------------------------------------------------------------------
 // CreatePreview with plain windows, before a run and with nothing.
@@ -606,11 +587,6 @@ struct MonitorCase {
     DWORD monitorStyle;
     bool preview;
 };
-void PrintTo(const MonitorCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsMonitorPreview : public SaverWindowsCreatePreview,
                                    public ::testing::WithParamInterface<MonitorCase> {
 protected:
@@ -680,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MonitorCase{"Nothing", MS_NOTHING, false},
                       MonitorCase{"Corners", MS_CORNERS | MS_CTOPRIGHTNEV, false},
                       MonitorCase{"BothTypeBits", MS_TYPEMASK, false}),
-    [](const ::testing::TestParamInfo<MonitorCase>& info) { return std::string(info.param.name); });
+    RowName<MonitorCase>);
 
 TEST_F(SaverWindowsCreatePreview, AMonitorWithoutItsInnerWindowIsAnInternalError)
 {
@@ -744,11 +720,6 @@ struct RecordLifeCase {
     int creates;           // WM_CREATEs the client saw
     bool claimedAtCreate;  // the record was gone once DefSaverProc had WM_CREATE
 };
-void PrintTo(const RecordLifeCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class SaverWindowsRecordLife : public SaverWindowsTest, public ::testing::WithParamInterface<RecordLifeCase> {
 protected:
     void SetUp() override
@@ -793,7 +764,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordLifeCase{"RefusedAtNcCreate", true, ClientCreation::RefuseNcCreate, false, 0, false},
         RecordLifeCase{"FailedAfterDefSaverProc", true, ClientCreation::FailAfterDefault, false, 1, true},
         RecordLifeCase{"CreateAnsweredByTheClient", true, ClientCreation::AnswerItself, true, 1, false}),
-    [](const ::testing::TestParamInfo<RecordLifeCase>& info) { return std::string(info.param.name); });
+    RowName<RecordLifeCase>);
 
 // A client's own window of a class whose procedure is DefSaverProc, with a
 // record of its own as creation parameter: the framework did not make it, so

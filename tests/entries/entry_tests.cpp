@@ -11,6 +11,7 @@
 #include "framework/run_core.h"
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
+#include "support/named_rows.h"
 #include "support/framework_prefs.h"
 #include "support/registry_value.h"
 #include "support/win32_test_support.h"
@@ -34,6 +35,9 @@
 #include <vector>
 
 namespace {
+
+using named_rows::PrintTo;
+using named_rows::RowName;
 
 // Generous bounds: a process start under Wine on a loaded machine is slow,
 // and none of these is a speed check.
@@ -723,11 +727,6 @@ struct MakeCase {
     const char* make;
 };
 
-void PrintTo(const MakeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class EntryMakeWindowTest : public ::testing::TestWithParam<MakeCase> {};
 
 TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
@@ -788,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, EntryMakeWindowTest,
                                            MakeCase{"SystemPreview", "/p", "", "make"},
                                            MakeCase{"SaverRefused", "/s", "", "null"},
                                            MakeCase{"PreviewRefused", "/p", "", "null"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName<MakeCase>);
 
 TEST(EntryCallbacksRunTest, ShowAboutAnswering9ShowsTheFrameworksAboutBoxAnd0NothingMore)
 {
@@ -889,11 +888,6 @@ struct HostCase {
     std::vector<std::string> messages;
 };
 
-void PrintTo(const HostCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class EntryHostWindowTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(EntryHostWindowTest, HostGetsTheWindowMessagesInOrder)
@@ -930,7 +924,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"DefaultSaver", "/s", "", {"8067/0", "8068/0"}},
                       // The framework makes the preview: no dialog preview follows.
                       HostCase{"DefaultPreview", "/p", "", {"8065/2", "8066/2", "8068/2"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName<HostCase>);
 
 TEST(EntryHostRunTest, DefaultHostSaverHasTheGrayClassBackground)
 {

@@ -14,6 +14,7 @@
 #include "passwords/fake_components.h"
 #include "saver/saver_window_state.h"
 #include "saver/timers.h"
+#include "support/named_rows.h"
 #include "support/framework_prefs.h"
 #include "support/registry_value.h"
 #include "support/win32_test_support.h"
@@ -41,6 +42,9 @@
 // global operators lets a test see the moment a given block goes. Kept out of
 // line: each pairs malloc with free only inside itself.
 namespace {
+
+using named_rows::PrintTo;
+using named_rows::RowName;
 void* g_watchedBlock = nullptr;
 bool g_watchedBlockFreed = false;
 
@@ -470,11 +474,8 @@ class SaverProcTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        WNDCLASSA saverClass = {};
-        saverClass.lpfnWndProc = ClientSaverProc;
-        saverClass.hInstance = GetModuleHandleA(nullptr);
-        saverClass.lpszClassName = kSaverClassName;
-        RegisterClassA(&saverClass);
+        // As the main entry registers it.
+        RegisterSaverClass(kSaverClassName, ClientSaverProc, GetModuleHandleA(nullptr), NULL_BRUSH);
         WNDCLASSA parentClass = {};
         parentClass.lpfnWndProc = DefWindowProcA;
         parentClass.hInstance = GetModuleHandleA(nullptr);
@@ -642,21 +643,6 @@ protected:
     bool timersBegun_ = false;
 };
 
-// Every table row below has a name: it names the test case and is what
-// GoogleTest prints for the row.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 // --- The mouse threshold ------------------------------------------------------------
 
 struct ThresholdCase {
@@ -735,7 +721,7 @@ TEST_P(SaverProcThreshold, ClosesOnlyBeyondTheThreshold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, SaverProcThreshold, testing::ValuesIn(kThresholdCases),
-                         CaseName<ThresholdCase>);
+                         RowName<ThresholdCase>);
 
 // Real mouse input through the system: a move beyond the threshold closes.
 TEST_F(SaverProcTest, RealMouseMoveBeyondTheThresholdCloses)
@@ -831,7 +817,7 @@ TEST_P(SaverProcInput, ClosesOnKeysAndButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, SaverProcInput, testing::ValuesIn(kInputCases),
-                         CaseName<InputCase>);
+                         RowName<InputCase>);
 
 // Real keys and clicks through the system reach the saver and close it.
 struct RealInputCase {
@@ -876,7 +862,7 @@ TEST_P(SaverProcRealInput, Closes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, SaverProcRealInput, testing::ValuesIn(kRealInputCases),
-                         CaseName<RealInputCase>);
+                         RowName<RealInputCase>);
 
 // Without debug mode the framework writes nothing at all.
 TEST_F(SaverProcTest, WritesNoLogLinesOutsideDebugMode)
@@ -999,7 +985,7 @@ TEST_P(SaverProcActiveConfig, OpensTheSheetOrCloses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, SaverProcActiveConfig, testing::ValuesIn(kConfigCases),
-                         CaseName<ConfigCase>);
+                         RowName<ConfigCase>);
 
 // --- Passwords -----------------------------------------------------------------------
 
@@ -1203,7 +1189,7 @@ TEST_P(SaverProcPasswordFirst, AsksBeforeTheSheet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaverProcPasswordFirst, testing::ValuesIn(kPasswordFirstCases),
-                         CaseName<PasswordFirstCase>);
+                         RowName<PasswordFirstCase>);
 
 // --- Deactivation ------------------------------------------------------------------------
 
@@ -1332,7 +1318,7 @@ TEST_P(SaverProcSysCommand, SwallowsOrPassesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaverProcSysCommand, testing::ValuesIn(kSysCommandCases),
-                         CaseName<SysCommandCase>);
+                         RowName<SysCommandCase>);
 
 // Alt+F4 from the keyboard reaches the saver as SC_CLOSE and is swallowed.
 TEST_F(SaverProcTest, AltF4IsSwallowed)
@@ -1434,7 +1420,7 @@ TEST_P(SaverProcCursor, SetByWmSetCursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SaverProcCursor, testing::ValuesIn(kCursorCases),
-                         CaseName<CursorCase>);
+                         RowName<CursorCase>);
 
 // --- Destruction ---------------------------------------------------------------------------
 
@@ -1497,7 +1483,7 @@ TEST_P(SaverProcDestroy, EndsTheLoopUnlessInsideAMonitor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SaverProcDestroy, testing::ValuesIn(kDestroyCases),
-                         CaseName<DestroyCase>);
+                         RowName<DestroyCase>);
 
 // --- Creation ------------------------------------------------------------------------------
 
@@ -1580,7 +1566,7 @@ TEST_P(SaverProcCreate, FreesTheRecordAndClearsTheParameter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaverProcCreate, testing::ValuesIn(kCreateCases),
-                         CaseName<CreateCase>);
+                         RowName<CreateCase>);
 
 // A record the client made itself is not the framework's to free; the
 // parameter is cleared all the same.
@@ -1626,7 +1612,7 @@ TEST_P(SaverProcTimerStart, PostsTheStartUnlessTimersAreOff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefs, SaverProcTimerStart, testing::ValuesIn(kTimerStartCases),
-                         CaseName<TimerStartCase>);
+                         RowName<TimerStartCase>);
 
 // --- Settings notices --------------------------------------------------------------------
 
@@ -1671,7 +1657,7 @@ TEST_P(SaverProcNotice, TakesGeneralSettingsInAFullScreenWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, SaverProcNotice, testing::ValuesIn(kNoticeCases),
-                         CaseName<NoticeCase>);
+                         RowName<NoticeCase>);
 
 // A notice wakes the timer of a full-screen window: the worker asks at once
 // instead of waiting out a long period.
@@ -1709,6 +1695,6 @@ TEST_P(SaverProcWake, NextTickComesAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, SaverProcWake, testing::ValuesIn(kWakeCases),
-                         CaseName<WakeCase>);
+                         RowName<WakeCase>);
 
 }  // namespace
