@@ -107,32 +107,6 @@ DWORD ProcessOf(HWND window)
     return process;
 }
 
-// What FindProcessWindow looks for, and what it found.
-struct WindowQuery {
-    DWORD process;
-    const char* className;
-    const char* title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM parameter)
-{
-    auto* query = reinterpret_cast<WindowQuery*>(parameter);
-    if (ProcessOf(window) != query->process || (query->className && ClassOf(window) != query->className) ||
-        (query->title && TitleOf(window) != query->title))
-        return TRUE;
-    query->found = window;
-    return FALSE;
-}
-
-// A top-level window of `process` with that class and title (null: any).
-HWND FindProcessWindow(DWORD process, const char* className, const char* title)
-{
-    WindowQuery query = {process, className, title, nullptr};
-    EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&query));
-    return query.found;
-}
-
 // A child of `parent` with that class and title.
 HWND FindChild(HWND parent, const char* className, const char* title)
 {

@@ -111,30 +111,6 @@ const char* const kClientVariables[] = {"ENTRY_VARIANT", "ENTRY_PREFS",       "E
                                         "ENTRY_CHANGEPW", "ENTRY_HOST_ANSWER", "ENTRY_DLGPREVIEW",
                                         "ENTRY_HOST_WINDOW"};
 
-struct FindData {
-    DWORD process;
-    const char* className;
-    const char* title;
-    HWND found;
-};
-
-BOOL CALLBACK FindTopLevel(HWND window, LPARAM lParam)
-{
-    auto* data = reinterpret_cast<FindData*>(lParam);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[64] = {};
-    char title[128] = {};
-    GetClassNameA(window, className, sizeof className);
-    GetWindowTextA(window, title, sizeof title);
-    if (owner == data->process && (!data->className || std::strcmp(className, data->className) == 0) &&
-        std::strcmp(title, data->title) == 0 && IsWindowVisible(window)) {
-        data->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The client started with `arguments` behind its quoted name. It inherits
 // WINEDLLOVERRIDES=mpr=n from the test's start, so the fake MPR.DLL beside it
 // loads and tells whether the system's password change ran. Whatever
@@ -197,22 +173,20 @@ public:
     // A visible top-level window of the client, or null when none came in time.
     HWND WaitForWindow(const char* className, const char* title) const
     {
-        FindData data = {info_.dwProcessId, className, title, nullptr};
+        HWND found = nullptr;
         PumpUntil(
             [&] {
-                EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&data));
-                return data.found != nullptr || !Running();
+                found = FindWindowNow(className, title);
+                return found != nullptr || !Running();
             },
             kAppearMs);
-        return data.found;
+        return found;
     }
 
     // The same, looked for once.
     HWND FindWindowNow(const char* className, const char* title) const
     {
-        FindData data = {info_.dwProcessId, className, title, nullptr};
-        EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&data));
-        return data.found;
+        return FindProcessWindow(info_.dwProcessId, className, title, true);
     }
 
     std::vector<Event> Events(const std::string& name = {}) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -279,4 +280,39 @@ void DebugOutputCapture::Clear()
     EnterCriticalSection(&lock_);
     lines_.clear();
     LeaveCriticalSection(&lock_);
+}
+
+namespace {
+
+struct WindowQuery {
+    DWORD process;
+    const char* className;
+    const char* title;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM parameter)
+{
+    auto* query = reinterpret_cast<WindowQuery*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[256] = {};
+    char title[256] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    if (process != query->process || (query->className && std::strcmp(className, query->className) != 0) ||
+        (query->title && std::strcmp(title, query->title) != 0) || (query->visibleOnly && !IsWindowVisible(window)))
+        return TRUE;
+    query->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindProcessWindow(DWORD process, const char* className, const char* title, bool visibleOnly)
+{
+    WindowQuery query = {process, className, title, visibleOnly, nullptr};
+    EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&query));
+    return query.found;
 }

@@ -24,6 +24,10 @@ bool SetDisplayMode(const DisplayMode& mode);
 std::string ToString(const DisplayMode& mode);  // "800x600x16"
 inline void PrintTo(const DisplayMode& mode, std::ostream* out) { *out << ToString(mode); }
 
+// A top-level window of `process` with that class and title (null: any);
+// with `visibleOnly`, only a visible one. Null when there is none.
+HWND FindProcessWindow(DWORD process, const char* className, const char* title, bool visibleOnly = false);
+
 // The thread's cursor display count, read without changing it: the cursor
 // shows while it is 0 or more.
 int CursorDisplayCount();
