@@ -4,6 +4,9 @@ VINTRELLE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest"
 RUN_PACKAGES="wine64 xvfb xauth x11-apps imagemagick"
+# 32-bit Wine and the 32-bit Mesa its GL programs need (pixel formats fail
+# without it), from Debian's i386 architecture.
+RUN32_PACKAGES="wine wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libglu1-mesa:i386"
 
 # Installs whatever of the named Debian packages is missing.
 ensure_packages() {
@@ -17,6 +20,14 @@ ensure_packages() {
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The same for packages of the i386 architecture, which dpkg learns first.
+ensure_packages_i386() {
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 || return 1
+    ensure_packages "$@"
 }
 
 # build_tree TRIPLE: the build directory of one target.

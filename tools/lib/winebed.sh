@@ -1,11 +1,31 @@
 # Wine test bed: a private prefix with a virtual desktop, an Xvfb when there is
 # no display to use, and a persistent wineserver. Sourced by bash scripts.
+# One architecture at a time per shell: winebed_arch picks it (x86_64 until
+# told otherwise), and the 32-bit and 64-bit beds never share a prefix.
 
-WINE64=/usr/lib/wine/wine64
-WINESERVER64=/usr/lib/wine/wineserver64
 export WINEDEBUG="${WINEDEBUG:--all}"
 
-# Makes the prefix once (about 6 s) and marks it ready; later calls return at once.
+# winebed_arch ARCH: i686 (or a triple starting with it) for 32-bit Wine,
+# anything else for 64-bit Wine. Sets WINE, WINESERVER and WINEBED_WINEARCH.
+winebed_arch() {
+    case $1 in
+    i686*)
+        WINEBED_ARCH=i686
+        WINE=/usr/lib/wine/wine
+        WINESERVER=/usr/lib/wine/wineserver
+        WINEBED_WINEARCH=win32
+        ;;
+    *)
+        WINEBED_ARCH=x86_64
+        WINE=/usr/lib/wine/wine64
+        WINESERVER=/usr/lib/wine/wineserver64
+        WINEBED_WINEARCH=win64
+        ;;
+    esac
+}
+winebed_arch "${WINEBED_ARCH:-x86_64}"
+
+# Makes the prefix once (6-14 s) and marks it ready; later calls return at once.
 winebed_prefix() {
     local prefix=$1
     [ -f "$prefix/.vintrelle-ready" ] && return 0
@@ -14,15 +34,15 @@ winebed_prefix() {
         flock 9
         [ -f "$prefix/.vintrelle-ready" ] && exit 0
         rm -rf "$prefix"
-        export WINEPREFIX=$prefix
+        export WINEPREFIX=$prefix WINEARCH=$WINEBED_WINEARCH
         # No Mono or Gecko: nothing here needs them and their installers ask.
-        WINEDLLOVERRIDES="mscoree=;mshtml=" "$WINE64" wineboot -i >/dev/null 2>&1 || exit 1
-        "$WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
-        "$WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
-        "$WINE64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+        WINEDLLOVERRIDES="mscoree=;mshtml=" "$WINE" wineboot -i >/dev/null 2>&1 || exit 1
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 &&
+        "$WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
             exit 1
-        "$WINESERVER64" -k >/dev/null 2>&1
-        "$WINESERVER64" -w
+        "$WINESERVER" -k >/dev/null 2>&1
+        "$WINESERVER" -w
         touch "$prefix/.vintrelle-ready"
     ) 9>"$prefix.lock"
 }
@@ -57,17 +77,17 @@ winebed_start() {
     if [ "${WINEBED_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
         winebed_xvfb || return 1
     fi
-    "$WINESERVER64" -p </dev/null >/dev/null 2>&1
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
     # The prefix's services and desktop start with the first Wine process and
     # keep its stderr; started here they hold no caller's pipe open.
-    "$WINE64" wineboot </dev/null >/dev/null 2>&1
+    "$WINE" wineboot </dev/null >/dev/null 2>&1
 }
 
 # Ends every Wine process of the prefix, the server and our Xvfb.
 winebed_stop() {
     if [ -n "${WINEPREFIX:-}" ]; then
-        "$WINESERVER64" -k >/dev/null 2>&1
-        "$WINESERVER64" -w >/dev/null 2>&1
+        "$WINESERVER" -k >/dev/null 2>&1
+        "$WINESERVER" -w >/dev/null 2>&1
     fi
     if [ -n "$WINEBED_XVFB_PID" ]; then
         kill "$WINEBED_XVFB_PID" 2>/dev/null
