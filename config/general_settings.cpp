@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kNameSize = 99;  // key path and value names, terminator included
-constexpr char kCornerCodes[] = "-YN";
 
 // A value read and written only when the client offers its setting.
 enum class Gate { None, MuteSound, ActiveConfig };
@@ -74,23 +73,6 @@ void ForEachOfferedValue(Visit visit)
 }
 
 }  // namespace
-
-void DecodeCorners(const char* text, BYTE corners[4])
-{
-    bool ended = false;
-    for (int c = 0; c < 4; ++c) {
-        ended = ended || text[c] == '\0';
-        const char code = ended ? '\0' : text[c];
-        corners[c] = code == 'N' ? CORNER_NEVER : code == 'Y' ? CORNER_NOW : CORNER_DEFAULT;
-    }
-}
-
-void EncodeCorners(const BYTE corners[4], char text[5])
-{
-    for (int c = 0; c < 4; ++c)
-        text[c] = corners[c] <= CORNER_NEVER ? kCornerCodes[corners[c]] : kCornerCodes[CORNER_DEFAULT];
-    text[4] = '\0';
-}
 
 DWORD ClampIndex(DWORD value, DWORD highest)
 {

@@ -3,10 +3,8 @@
 // changes, kept in the current user's registry.
 #pragma once
 
+#include "config/corner_codes.h"
 #include "framework/zorvik.h"
-
-// Corner values, in corner order top-left, top-right, bottom-right, bottom-left.
-enum : BYTE { CORNER_DEFAULT = 0, CORNER_NOW = 1, CORNER_NEVER = 2 };
 
 class GeneralSettings {
 public:
@@ -42,10 +40,5 @@ public:
     LONG savedActiveConfig = 0;
 };
 
-// "Mouse Corners": one character per corner from "-YN". `text` holds up to
-// four characters; positions past its end, and any character other than 'Y'
-// and 'N', are Default.
-void DecodeCorners(const char* text, BYTE corners[4]);
-void EncodeCorners(const BYTE corners[4], char text[5]);
 // An index read from the registry, compared unsigned: above `highest` it becomes `highest`.
 DWORD ClampIndex(DWORD value, DWORD highest);
