@@ -435,19 +435,41 @@ bool MoveMouseTo(POINT to)
     return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
-// Moves the cursor to `to` in steps, as a hand does. Under Wine a single
-// jump can be read by the saver before the cursor has settled, so that its
-// one WM_MOUSEMOVE finds the cursor unmoved; the later steps are seen.
+// Waits, at most a second, until the cursor reads `at`.
+bool CursorReaches(POINT at)
+{
+    constexpr DWORD kCapMs = 1000;
+    constexpr DWORD kPollMs = 10;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        POINT now = {};
+        GetCursorPos(&now);
+        if (now.x == at.x && now.y == at.y)
+            return true;
+        if (GetTickCount() - start >= kCapMs)
+            return false;
+        Sleep(kPollMs);
+    }
+}
+
+// Moves the mouse to `to` and waits until the cursor is there.
+bool MoveMouseAndSettle(POINT to)
+{
+    return MoveMouseTo(to) && CursorReaches(to);
+}
+
+// Moves the cursor to `to` in steps, as a hand does, each one arrived before
+// the next. Under Wine a single jump can be read by the saver before the
+// cursor has settled, so that its one WM_MOUSEMOVE finds the cursor unmoved;
+// the later steps are seen.
 bool SweepMouseTo(POINT to)
 {
     constexpr int kSteps = 8;
-    constexpr DWORD kStepMs = 40;
     POINT from = {};
     GetCursorPos(&from);
     for (int step = 1; step <= kSteps; ++step) {
-        if (!MoveMouseTo({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
+        if (!MoveMouseAndSettle({from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps}))
             return false;
-        Sleep(kStepMs);
     }
     return true;
 }
@@ -672,7 +694,8 @@ protected:
     // Starts a saver run with the cursor at rest and waits for its window.
     HWND StartSaver(ProgramRun& run)
     {
-        SetCursorPos(kCursorHome.x, kCursorHome.y);
+        // At rest before the saver reads where it starts from.
+        EXPECT_TRUE(SettleCursor(kCursorHome));
         if (!EndDemo(run))
             return nullptr;
         const HWND saver = run.WaitForWindow([&] { return SaverWindowOf(run.Id()); });
@@ -899,7 +922,7 @@ TEST_F(ProgramTest, SaverClosesOnMouseMovementBeyondTheThreshold)
     ExpectFullScreenSaver(run, saver);
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
 
-    ASSERT_TRUE(MoveMouseTo({kCursorHome.x + kSmallMove, kCursorHome.y}));
+    ASSERT_TRUE(MoveMouseAndSettle({kCursorHome.x + kSmallMove, kCursorHome.y}));
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "a move inside the threshold closed the saver";
     ASSERT_TRUE(SweepMouseTo({kCursorHome.x + kLargeMove, kCursorHome.y}));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
@@ -929,8 +952,8 @@ TEST_F(ProgramTest, PreviewsInsideTheNamedWindowUntilItIsDestroyed)
     ExpectDemoGone(run);
 
     // Input never closes a preview.
-    ASSERT_TRUE(MoveMouseTo({150, 150}));
-    ASSERT_TRUE(MoveMouseTo({250, 200}));
+    ASSERT_TRUE(MoveMouseAndSettle({150, 150}));
+    ASSERT_TRUE(MoveMouseAndSettle({250, 200}));
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
     host.Destroy();
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
@@ -1055,7 +1078,7 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
     ASSERT_TRUE(usePassword.SetNumber(1) && delay.SetNumber(0) && threshold.SetNumber(kThreshold));
 
-    SetCursorPos(kCursorHome.x, kCursorHome.y);
+    ASSERT_TRUE(SettleCursor(kCursorHome));
     ProgramRun run("/s", program, ProgramRun::Threads::Watched);
     const HWND effect = Start(run);
     ASSERT_NE(nullptr, effect);

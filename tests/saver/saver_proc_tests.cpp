@@ -397,27 +397,9 @@ bool Owns(HWND owner, HWND window)
 
 // The cursor to `offset` from kStart, and a WM_MOUSEMOVE whose own coordinates
 // lie elsewhere: the rule reads the cursor, not the message.
-// Puts the cursor at `at` and waits until it stays there: under Wine a late
-// event from an earlier move can still put it back for a moment.
-void SettleCursor(POINT at)
-{
-    int steady = 0;
-    for (int round = 0; round < 40 && steady < 3; ++round) {
-        POINT now = {};
-        GetCursorPos(&now);
-        if (now.x == at.x && now.y == at.y) {
-            ++steady;
-        } else {
-            steady = 0;
-            SetCursorPos(at.x, at.y);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
-    }
-}
-
 void MoveToScreen(HWND window, POINT at)
 {
-    SettleCursor(at);
+    EXPECT_TRUE(SettleCursor(at)) << "the cursor did not settle at " << at.x << "," << at.y;
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(0, 0));
 }
 
@@ -496,7 +478,7 @@ protected:
         ClientConfigDlgProc = nullptr;
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
-        SettleCursor(kStart);
+        EXPECT_TRUE(SettleCursor(kStart));
     }
 
     void TearDown() override
@@ -534,7 +516,7 @@ protected:
 
     HWND MakeSaver()
     {
-        SettleCursor(kStart);
+        EXPECT_TRUE(SettleCursor(kStart));
         HWND saver = MainMakeSaver();
         EXPECT_NE(saver, nullptr);
         windows_.push_back(saver);
@@ -553,7 +535,7 @@ protected:
 
     HWND MakePreview(HWND parent, LONG inDialog = 0)
     {
-        SettleCursor(kStart);
+        EXPECT_TRUE(SettleCursor(kStart));
         HWND preview = MainMakePreview(parent, inDialog);
         EXPECT_NE(preview, nullptr);
         Pump(50);
@@ -1036,7 +1018,7 @@ TEST_F(SaverProcTest, WrongPasswordKeepsTheSaverAndTheNextInputAsksAgain)
     ASSERT_TRUE(fake.Placed());
     HWND saver = MakeSaver();
     g_client.duringVerify = [](HWND window) {
-        SettleCursor({kStart.x + 300, kStart.y + 200});
+        EXPECT_TRUE(SettleCursor({kStart.x + 300, kStart.y + 200}));
         PostMessageA(window, WM_CLOSE, 0, 0);
         Pump(60);
     };

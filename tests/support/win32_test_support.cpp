@@ -66,6 +66,34 @@ void PumpMessages(DWORD ms)
     } while (GetTickCount() - start < ms);
 }
 
+bool SettleCursor(POINT at, DWORD capMs)
+{
+    constexpr int kSteadyReads = 4;
+    constexpr DWORD kReadGapMs = 15;
+    constexpr UINT kDesktopAnswerMs = 500;
+    const DWORD start = GetTickCount();
+    int steady = 0;
+    SetCursorPos(at.x, at.y);
+    while (GetTickCount() - start < capMs) {
+        // The desktop window's thread takes in its pending pointer events
+        // before it answers.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kDesktopAnswerMs, &ignored);
+        POINT now = {};
+        GetCursorPos(&now);
+        if (now.x == at.x && now.y == at.y) {
+            if (++steady >= kSteadyReads)
+                return true;
+        } else {
+            steady = 0;
+            SetCursorPos(at.x, at.y);
+        }
+        // Not a message wait: callers may hold messages that must stay queued.
+        Sleep(kReadGapMs);
+    }
+    return false;
+}
+
 DisplayMode CurrentDisplayMode()
 {
     DEVMODEA mode = {};

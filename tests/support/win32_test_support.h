@@ -11,6 +11,13 @@
 // Dispatches the thread's messages for about `ms` milliseconds.
 void PumpMessages(DWORD ms);
 
+// Puts the cursor at `at` and waits, at most `capMs`, until it stays there;
+// true when it did. Under Wine's virtual desktop the pointer events of a move
+// reach the desktop's own process later, and a late one of an earlier move
+// can put the cursor back for a moment: so the desktop is asked to catch up
+// on its events, and the cursor must read `at` several times in a row.
+bool SettleCursor(POINT at, DWORD capMs = 3000);
+
 // The primary display's mode.
 struct DisplayMode {
     DWORD width = 0;

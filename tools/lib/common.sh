@@ -54,3 +54,25 @@ build_target() {
     cmake --build "$dir" -j "$(nproc)" "${targets[@]}" ||
         { cmake "$dir" >/dev/null && cmake --build "$dir" -j "$(nproc)" "${targets[@]}"; }
 }
+
+# The two builds: the i686 one is the release, the x86_64 one its 64-bit twin.
+TRIPLE32=i686-w64-mingw32
+TRIPLE64=x86_64-w64-mingw32
+
+# take_arch DEFAULT ARGS...: reads a leading "--arch NAME" or "--arch=NAME"
+# (i686 or x86_64; 32 and 64 say the same). Sets ARCH to the triple and
+# ARGS to the arguments that follow. Answers 1 on an unknown name.
+take_arch() {
+    local name=$1
+    shift
+    case ${1:-} in
+    --arch=*) name=${1#--arch=}; shift ;;
+    --arch) name=${2:-}; shift 2 || shift ;;
+    esac
+    case $name in
+    i686 | 32 | "$TRIPLE32") ARCH=$TRIPLE32 ;;
+    x86_64 | 64 | "$TRIPLE64") ARCH=$TRIPLE64 ;;
+    *) echo "unknown architecture '$name': use --arch i686 or --arch x86_64" >&2; return 1 ;;
+    esac
+    ARGS=("$@")
+}

@@ -96,3 +96,16 @@ winebed_stop() {
     fi
     return 0
 }
+
+# True when this machine runs the Wine of the chosen architecture at all (a
+# kernel without 32-bit support answers "Exec format error"); otherwise
+# WINEBED_TROUBLE says why.
+winebed_runs() {
+    local out
+    if out=$("$WINE" --version 2>&1 </dev/null); then
+        WINEBED_TROUBLE=
+        return 0
+    fi
+    WINEBED_TROUBLE="$WINE: ${out##*: }"
+    return 1
+}
