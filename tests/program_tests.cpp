@@ -828,10 +828,14 @@ const SelfEndingCase kSelfEndingCases[] = {
     {"nonsense words", 2},
     {"/", 2},
     {"/p", 2},
-    {"/p 123", 2},  // 123 names no window (checked below)
-    {"/l:123", 2},
+    // 0x7FFE007B names no window (checked below). A small number such as
+    // 123, its upper word 0, stands under Wine for whatever window holds that
+    // slot of the handle table, and a busy desktop fills it; this upper word
+    // matches only after the slot was reused 32766 times.
+    {"/p 2147352699", 2},
+    {"/l:2147352699", 2},
     {"/a", kChangePasswordResult},
-    {"/a 123", kChangePasswordResult},
+    {"/a 2147352699", kChangePasswordResult},
 };
 
 void PrintTo(const SelfEndingCase& c, std::ostream* os)
@@ -862,7 +866,7 @@ class ProgramSelfEndingTest : public ProgramTest, public ::testing::WithParamInt
 TEST_P(ProgramSelfEndingTest, EndsAfterTheDemoWithoutAWindow)
 {
     const SelfEndingCase& c = GetParam();
-    ASSERT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(123))));
+    ASSERT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x7FFE007B))));
     ProgramRun run(c.arguments);
     ASSERT_TRUE(EndDemo(run));
 
