@@ -13,6 +13,8 @@ namespace {
 // The framework's own message numbers, the host range and its reserve included.
 constexpr UINT kFirstFrameworkMessage = SCRM_VERIFYPW;
 constexpr UINT kLastFrameworkMessage = 0x806F;
+// The bridge messages with the two reserved numbers behind them.
+constexpr UINT kLastBridgeMessage = 0x806D;
 
 LPARAM MakeCookie()
 {
@@ -27,14 +29,18 @@ LPARAM MakeCookie()
     return cookie ? cookie : 1;
 }
 
-// A window whose procedure is the framework's: a saver or preview window
+// A window whose procedure is the framework's is a saver or preview window
 // (its timer property lives from WM_CREATE to WM_DESTROY) or the hidden
 // configuration host.
-bool IsFrameworkWindow(HWND window)
+PostTarget TargetOf(HWND window)
 {
     if (GetPropA(window, kTimerProperty))
-        return true;
-    return GetWindowLongPtrA(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ConfigHostDlgProc);
+        return PostTarget::Framework;
+    if (GetWindowLongPtrA(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ConfigHostDlgProc))
+        return PostTarget::Framework;
+    if (window == BridgeHostWindow())
+        return PostTarget::BridgeHost;
+    return PostTarget::Other;
 }
 
 LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
@@ -42,9 +48,10 @@ LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
     if (code == HC_ACTION && removal == PM_REMOVE) {
         auto* message = reinterpret_cast<MSG*>(lParam);
         if (message->hwnd) {
-            const bool framework = IsFrameworkWindow(message->hwnd);
+            const PostTarget target = TargetOf(message->hwnd);
+            const bool framework = target == PostTarget::Framework;
             const auto record = reinterpret_cast<LPARAM>(framework ? GetTimerData(message->hwnd) : nullptr);
-            if (PostedMessageDropped(message->message, message->wParam, message->lParam, framework,
+            if (PostedMessageDropped(message->message, message->wParam, message->lParam, target,
                                      FrameworkCookie(), record)) {
                 message->message = WM_NULL;
                 message->wParam = 0;
@@ -63,7 +70,7 @@ LPARAM FrameworkCookie()
     return cookie;
 }
 
-bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, bool frameworkWindow, LPARAM cookie,
+bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
                           LPARAM timerRecord)
 {
     switch (message) {
@@ -76,7 +83,9 @@ bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, bool frame
     default:
         break;
     }
-    if (!frameworkWindow || message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
+    if (target == PostTarget::BridgeHost)
+        return message >= SCRM_HOSTPREVIEWDLG && message <= kLastBridgeMessage;
+    if (target != PostTarget::Framework || message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
         return false;
     if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_STARTTIMER)
         return lParam != cookie;

@@ -18,15 +18,27 @@ inline bool SentFromAnotherThread()
     return InSendMessage() != FALSE;
 }
 
+// Who a posted message is for, as far as the filter is concerned.
+enum class PostTarget {
+    Other,       // any other window: only the system's own messages are dropped
+    Framework,   // a saver or preview window, or the configuration host
+    BridgeHost,  // the host window of the host-window entry, the client's own
+};
+
 // Whether a posted message is dropped before it is dispatched on a thread
 // that runs a mode. Creation, initialisation and destruction messages are
-// the system's alone and never posted by anybody who means well; the
+// the system's alone and never posted by anybody who means well. The
 // framework's own range is dropped at the framework's windows unless it is
 // one of the two timer messages the framework posts itself, carrying the
 // cookie (start) or the window's timer record (had enough), compared and
-// never read.
-bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, bool frameworkWindow, LPARAM cookie,
+// never read. At the bridge host only the bridge messages are dropped: the
+// framework sends them, and the host may post its own others to itself.
+bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
                           LPARAM timerRecord);
+
+// The host window that the host-window entry's run talks to (null outside
+// such a run).
+HWND BridgeHostWindow();
 
 // While it lives, drops on this thread what PostedMessageDropped says, as
 // each posted message is taken from the queue (by any message loop,
