@@ -749,6 +749,11 @@ struct GoneCase {
     LRESULT period;
 };
 
+void PrintTo(const GoneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TimerWindowGoneTest : public TimerTest, public testing::WithParamInterface<GoneCase> {};
 
 TEST_P(TimerWindowGoneTest, WorkerEndsWhenItsWindowIsGone)
