@@ -5,6 +5,7 @@
 #include "config/monitor_control.h"
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/mode_callbacks.h"
 #include "framework/owned.h"
 #include "framework/prefs.h"
@@ -175,6 +176,10 @@ INT_PTR DoConfigDialog(HWND owner, LONG notifyParent)
 
 INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM, LPARAM lParam)
 {
+    // The host's initialisation and its notices come from its own thread:
+    // what another thread sends carries no address that may be used here.
+    if (SentFromAnotherThread())
+        return message == SCRM_PREFSCHANGED ? TRUE : FALSE;
     switch (message) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(host, GWLP_USERDATA, lParam);

@@ -5,6 +5,7 @@
 #include "framework/components.h"
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/prefs.h"
 #include "resources/zorvik_res.h"
 
@@ -357,6 +358,19 @@ void RequestPageHelp(HWND target, bool activeConfig, UINT command)
 
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    switch (message) {
+    case WM_INITDIALOG:
+    case WM_NOTIFY:
+    case WM_HELP:
+        // Their lParam is an address that only this thread's own senders
+        // (the sheet, the dialog manager) give; the system does not carry
+        // these between programs.
+        if (SentFromAnotherThread())
+            return FALSE;
+        break;
+    default:
+        break;
+    }
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(page, lParam);

@@ -73,6 +73,8 @@ void CapStoredFrames(TrailHistory& history)
 
 void RecordHistory(TrailHistory& history, const TrailHeads& heads)
 {
+    // The count decides how far the history is moved: never past its end.
+    CapStoredFrames(history);
     for (int k = 0; k < kHeadCount; ++k) {
         history.histX[k] = heads.posX[k];
         history.histY[k] = heads.posY[k];

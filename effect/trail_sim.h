@@ -59,8 +59,8 @@ void SimulationPass(TrailHeads& heads);
 // Caps storedFrames at the slot count; done at the start of each frame.
 void CapStoredFrames(TrailHistory& history);
 
-// Stores the heads in slot 0, ages the capped history by one slot and counts
-// the frame. Slot 1 thus repeats slot 0 afterwards.
+// Caps storedFrames itself, stores the heads in slot 0, ages the history by
+// one slot and counts the frame. Slot 1 thus repeats slot 0 afterwards.
 void RecordHistory(TrailHistory& history, const TrailHeads& heads);
 
 // The alpha of the next slot: one step fainter than the last.

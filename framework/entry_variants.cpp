@@ -5,6 +5,7 @@
 #include "config/about.h"
 #include "config/config_dialog.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/prefs.h"
 #include "framework/run_core.h"
 #include "framework/saver_windows.h"
@@ -26,6 +27,7 @@ constexpr UINT kLastHostMessage = 0x806D;
 
 ClientCallbacks g_client;
 HWND g_hostWindow = nullptr;
+bool g_hostRunning = false;  // a run of the host-window entry is under way
 
 // The client's answer, unless it has no such callback or asks for the
 // framework's default.
@@ -161,9 +163,17 @@ extern "C" LONG WINAPI ScrMainHost(HINSTANCE instance, HWND host)
     if (EntryRefused())
         return 2;
     g_hostWindow = host;
+    g_hostRunning = true;
     RegisterSaverClass(kDummyClassName, DefSaverProc, instance, GRAY_BRUSH);
-    return ScrRunModes(instance,
-                       {HostMakePreview, HostMakeSaver, HostExecuteUserDialog, HostShowAbout, HostChangePassword});
+    const LONG result = ScrRunModes(
+        instance, {HostMakePreview, HostMakeSaver, HostExecuteUserDialog, HostShowAbout, HostChangePassword});
+    g_hostRunning = false;
+    return result;
+}
+
+HWND BridgeHostWindow()
+{
+    return g_hostRunning ? g_hostWindow : nullptr;
 }
 
 extern "C" LRESULT WINAPI DefHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

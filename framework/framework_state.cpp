@@ -103,7 +103,7 @@ void CloseFrameworkIfStarted()
         CloseFramework();
 }
 
-extern "C" BOOL WINAPI FrameworkDllEntry(HINSTANCE instance, DWORD reason, LPVOID)
+extern "C" BOOL WINAPI FrameworkDllEntry(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     g_framework.dllMode = true;
     switch (reason) {
@@ -111,6 +111,10 @@ extern "C" BOOL WINAPI FrameworkDllEntry(HINSTANCE instance, DWORD reason, LPVOI
         g_framework.resourceInstance = instance;
         return StartFramework();
     case DLL_PROCESS_DETACH:
+        // The process is ending: menus, bitmaps and classes go with it, and
+        // window or graphics calls under the loader lock could hang it.
+        if (reserved)
+            return TRUE;
         return CloseFramework();
     default:
         return FALSE;

@@ -2,6 +2,7 @@
 
 #include "config/config_dialog.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/preview_host.h"
 #include "framework/scan_number.h"
 #include "saver/timers.h"
@@ -10,6 +11,8 @@ namespace {
 
 // The result of every run that could not run its mode.
 constexpr int kNoRun = 2;
+
+HWND g_modeWindow = nullptr;
 
 // Only the space counts as a blank on a screensaver command line.
 const char* SkipBlanks(const char* p)
@@ -128,9 +131,15 @@ int ParseCommandLine()
     return RunChosenMode(ChooseMode(GetCommandLineA()));
 }
 
+HWND ModeWindow()
+{
+    return g_modeWindow;
+}
+
 int DoSaverMode()
 {
-    if (!Callbacks().MakeSaver())
+    g_modeWindow = Callbacks().MakeSaver();
+    if (!g_modeWindow)
         return kNoRun;
     BOOL previous = FALSE;
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, 1, &previous, 0);
@@ -141,7 +150,8 @@ int DoSaverMode()
 
 int DoPreviewMode(HWND parent)
 {
-    if (!Callbacks().MakePreview(parent, 0))
+    g_modeWindow = Callbacks().MakePreview(parent, 0);
+    if (!g_modeWindow)
         return kNoRun;
     return RunMessageLoop();
 }
@@ -158,7 +168,15 @@ int ScrRunModes(HINSTANCE instance, const ModeCallbacks& callbacks)
     Callbacks() = callbacks;
     framework.clientInstance = instance;
     BeginTimerThreadList();
-    const int result = ParseCommandLine();
+    g_modeWindow = nullptr;
+    int result = kNoRun;
+    {
+        // Other programs' posts that only the system or the framework may make
+        // are dropped while the mode runs.
+        const PostedMessageFilter filter;
+        result = ParseCommandLine();
+    }
+    g_modeWindow = nullptr;
     framework.modesRunning = false;
     if (!framework.dllMode)
         CloseFrameworkIfStarted();

@@ -32,6 +32,10 @@ int RunChosenMode(const ModeChoice& choice);
 // The process's own command line, chosen and run.
 int ParseCommandLine();
 
+// The window the saver or preview mode made for its run (null otherwise):
+// the one window whose destruction ends the run.
+HWND ModeWindow();
+
 int DoSaverMode();
 int DoPreviewMode(HWND parent);
 int DoChangePwMode(HWND parent);

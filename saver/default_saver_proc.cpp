@@ -6,7 +6,9 @@
 #include "config/monitor_control.h"
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/prefs.h"
+#include "framework/run_core.h"
 #include "framework/saver_windows.h"
 #include "saver/passwords.h"
 #include "saver/saver_window_state.h"
@@ -78,19 +80,40 @@ private:
     const char* prefix_;
 };
 
+// The window's own creation: on its thread, before its timer property exists.
+// A WM_CREATE from anywhere else would start the password delay anew.
+bool IsOwnCreation(HWND window)
+{
+    return !SentFromAnotherThread() && !GetPropA(window, kTimerProperty);
+}
+
+// The window's own destruction: DestroyWindow hides a window (or its parent)
+// before WM_DESTROY. A WM_DESTROY sent by another program to a window that is
+// still shown would otherwise end the run. (A preview whose parent belongs to
+// another thread may get its WM_DESTROY from there, so the thread is no test.)
+bool IsOwnDestruction(HWND window)
+{
+    return !IsWindowVisible(window);
+}
+
 void SaverWindowCall::Created(CREATESTRUCTA* create) const
 {
     Log("WM_CREATE...");
-    SaverWindowState& state = SaverWindow();
-    {
-        const GeneralSettings settings;
-        state.passwordDelay = settings.passwordDelay;
-        state.mouseThreshold = settings.mouseThreshold;
-        state.activeConfig = settings.activeConfig;
+    // The values of the saver's run belong to the full-screen window: a
+    // preview made during the run (in its configuration dialog) leaves the
+    // password delay's start, the dialog flag and the cursor alone.
+    if (!preview_) {
+        SaverWindowState& state = SaverWindow();
+        {
+            const GeneralSettings settings;
+            state.passwordDelay = settings.passwordDelay;
+            state.mouseThreshold = settings.mouseThreshold;
+            state.activeConfig = settings.activeConfig;
+        }
+        state.cursorAtStart = CursorNow();
+        state.startTicks = GetTickCount();
+        state.dialogActive = FALSE;
     }
-    state.cursorAtStart = CursorNow();
-    state.startTicks = GetTickCount();
-    state.dialogActive = FALSE;
     if (create) {
         ClaimCreateParams(create->lpCreateParams);
         create->lpCreateParams = nullptr;
@@ -109,6 +132,10 @@ void SaverWindowCall::Destroyed() const
         if (std::strcmp(parentClass, kMonitorWindowClassName) == 0)
             return;
     }
+    // During a run only the mode's own window ends it: a preview in a page
+    // of the active configuration must not end the saver's loop.
+    if (Framework().modesRunning && window_ != ModeWindow())
+        return;
     Log("POSTQUITMESSAGE from WM_DESTROY!!");
     PostQuitMessage(2);
 }
@@ -272,10 +299,12 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
-        Created(reinterpret_cast<CREATESTRUCTA*>(lParam));
+        if (IsOwnCreation(window_))
+            Created(reinterpret_cast<CREATESTRUCTA*>(lParam));
         break;
     case WM_DESTROY:
-        Destroyed();
+        if (IsOwnDestruction(window_))
+            Destroyed();
         break;
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
@@ -313,19 +342,27 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             ActiveConfiguration();
         }
         break;
+    // What changes the saver's state, or carries a record, is taken only
+    // from the window's own thread (posts are filtered during a run).
     case SCRM_VERIFYPW:
+        if (SentFromAnotherThread())
+            break;
         return VerifyPassword();
     case SCRM_ACTIVECONFIG:
+        if (SentFromAnotherThread())
+            break;
         Log("SCRM_ACTIVECONFIG: going to pop up activeconfig");
         DoConfigDialog(window_, 1);
         return 1;
     case SCRM_PREFSCHANGED:
-        PrefsChanged(wParam, lParam);
+        if (!SentFromAnotherThread())
+            PrefsChanged(wParam, lParam);
         return 1;
     case SCRM_TIMER:
         return UnansweredTimerTick();
     case SCRM_DIALOGACTIVE:
-        SaverWindow().dialogActive = static_cast<BOOL>(wParam);
+        if (!SentFromAnotherThread())
+            SaverWindow().dialogActive = static_cast<BOOL>(wParam);
         break;
     case SCRM_INTERNAL:
         return TimerInternalMessage(window_, wParam, lParam);

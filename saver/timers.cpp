@@ -2,6 +2,7 @@
 
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/owned.h"
 #include "framework/prefs.h"
 
@@ -165,16 +166,25 @@ DWORD WINAPI TimerThreadProc(void* parameter)
         // message queue is lost, so waiting for it could last forever.
         if (!IsRunning(data))
             break;
+        // The record's address tells the window that the question is its
+        // worker's; it is compared there, never read.
+        const auto token = reinterpret_cast<LPARAM>(data);
         const DWORD askedAt = GetTickCount();
-        const auto period =
-            static_cast<DWORD>(SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, 0));
+        const auto period = static_cast<DWORD>(SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, token));
         const DWORD answeredAt = GetTickCount();
-        if (period == 0)
+        if (period == 0) {
+            // A window destroyed without its WM_DESTROY reaching the
+            // framework never stops its timer: nobody is left to ask.
+            if (!IsWindow(window)) {
+                DebugLog("Thread: the window has gone, so ending");
+                break;
+            }
             continue;
+        }
         if (period == INFINITE) {
             DebugLog("Thread: infinite delay specified, so posting a 'had enough'");
             hadEnough = true;
-            PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, 0);
+            PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, token);
             continue;
         }
         const DWORD wait = RemainingWait(period, askedAt, answeredAt);
@@ -252,21 +262,29 @@ void TimerWindowCreated(HWND window)
 {
     CreateTimerProp(window);
     if (!TimersOff())
-        PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, 0);
+        PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, FrameworkCookie());
 }
 
 LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
 {
+    // From another thread only the window's own worker may ask, and it shows
+    // its record; nobody else starts or stops the timer from there.
+    const bool fromAnotherThread = SentFromAnotherThread();
     switch (code) {
     case SCRINTERNAL_STARTTIMER:
-        ScrStartTimer(window);
+        if (!fromAnotherThread)
+            ScrStartTimer(window);
         break;
     case SCRINTERNAL_ASKPERIOD:
-        if (!TimersOff() && GetTimerData(window))
-            return SendMessageA(window, SCRM_TIMER, code, lParam);
+        if (TimersOff())
+            break;
+        if (TimerData* data = GetTimerData(window)) {
+            if (!fromAnotherThread || lParam == reinterpret_cast<LPARAM>(data))
+                return SendMessageA(window, SCRM_TIMER, 0, 0);
+        }
         break;
     case SCRINTERNAL_HADENOUGH:
-        if (TimersOff())
+        if (TimersOff() || fromAnotherThread)
             break;
         DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
         if (TimerData* data = GetTimerData(window)) {

@@ -1014,6 +1014,81 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ProgramSheetTest, ::testing::ValuesIn(kSh
                              return CaseName(info.param.arguments, info.index);
                          });
 
+// --- Another program's messages ---------------------------------------------------
+
+// The helper that plays another program: it sends and posts the framework's
+// whole message range, with values that are no addresses, to the windows it
+// is given, and ends.
+void BurstAt(const std::vector<HWND>& windows)
+{
+    std::string arguments;
+    for (HWND window : windows)
+        arguments += WindowNumber(window) + " ";
+    ProgramRun burst(arguments, TestDirectory() + MESSAGE_BURST_PROGRAM);
+    ASSERT_TRUE(burst.Started()) << "CreateProcess error " << burst.StartError();
+    // Thousands of round trips between two processes: generous on a busy machine.
+    constexpr DWORD kBurstTimeoutMs = 120000;
+    ASSERT_FALSE(burst.StillRunningAfter(kBurstTimeoutMs)) << "the burst did not end";
+    DWORD code = 0xFFFFFFFF;
+    ASSERT_TRUE(GetExitCodeProcess(burst.Process(), &code));
+    EXPECT_EQ(code, 0u);
+}
+
+// The first child of `parent` of that class, whatever its title.
+HWND FirstChildOfClass(HWND parent, const char* className)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == className)
+            return child;
+    }
+    return nullptr;
+}
+
+// A running saver hears the burst and goes on: one key still closes it.
+TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheSaver)
+{
+    const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
+    const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
+    ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && noPassword.SetNumber(0));
+    ProgramRun run("/s");
+    const HWND saver = StartSaver(run);
+    ASSERT_NE(nullptr, saver);
+
+    ASSERT_NO_FATAL_FAILURE(BurstAt({saver}));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "the messages ended the saver";
+    ASSERT_TRUE(IsWindow(saver));
+    EXPECT_TRUE(IsWindowVisible(saver));
+    EXPECT_EQ(nullptr, SheetOf(run.Id())) << "the messages opened the configuration";
+
+    ASSERT_TRUE(PressKey(run, saver, 'A'));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+    EXPECT_FALSE(IsWindow(saver));
+}
+
+// The configuration dialog hears the burst at its hidden host, the sheet, the
+// General page and the page's monitor control, and goes on: Cancel ends it.
+TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheConfiguration)
+{
+    ProgramRun run("");
+    ASSERT_TRUE(EndDemo(run));
+    const HWND sheet = WaitForSheet(run);
+    ASSERT_NE(nullptr, sheet);
+    const HWND host = GetWindow(sheet, GW_OWNER);
+    const HWND page = FirstChildOfClass(sheet, kDialogClass);
+    ASSERT_NE(nullptr, host);
+    ASSERT_NE(nullptr, page);
+    const HWND monitor = FirstChildOfClass(page, "ZorvikMonitorClass");
+    ASSERT_NE(nullptr, monitor);
+
+    ASSERT_NO_FATAL_FAILURE(BurstAt({host, sheet, page, monitor}));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "the messages ended the configuration";
+    ASSERT_TRUE(IsWindow(sheet));
+    EXPECT_TRUE(IsWindowVisible(sheet));
+
+    Cancel(sheet);
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 0));
+}
+
 // --- The whole road of a saver run ---------------------------------------------
 
 // A folder of its own for one run: the program with the fake password

@@ -85,6 +85,7 @@ struct TimerClient {
     LRESULT period = 40;
     DWORD workMs = 0;             // time the client takes for its periodic work
     bool withoutProperty = false;  // WM_CREATE leaves the timer alone
+    bool swallowDestroy = false;   // WM_DESTROY goes nowhere: the timer is never stopped
 
     std::vector<Tick> ticks;
     std::vector<WPARAM> internal;  // SCRM_INTERNAL codes in arrival order
@@ -137,6 +138,8 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         WakeTimer(window);
         return 0;
     case WM_DESTROY:
+        if (client->swallowDestroy)
+            return 0;
         TimerWindowDestroyed(window);
         client->propertyGoneAfterDestroy = GetPropA(window, kTimerProperty) == nullptr;
         return 0;
@@ -737,6 +740,41 @@ TEST_F(TimerTest, WorkerWithRunningClearedEndsWithoutQuit)
     DestroyWindow(window);
     EndRunCleanly();
 }
+
+// A client that handles WM_DESTROY without passing it on never stops its
+// timer. The worker, finding its window gone, ends and frees its record
+// instead of asking a window that no longer exists again and again.
+struct GoneCase {
+    const char* name;
+    LRESULT period;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TimerWindowGoneTest : public TimerTest, public testing::WithParamInterface<GoneCase> {};
+
+TEST_P(TimerWindowGoneTest, WorkerEndsWhenItsWindowIsGone)
+{
+    StartRun(true);
+    TimerClient client;
+    client.period = GetParam().period;
+    client.swallowDestroy = true;
+    HWND window = MakeWindow(client);
+    ASSERT_TRUE(PumpUntilTicks(client, 2, 2000));
+    ASSERT_TRUE(client.worker);
+
+    DestroyWindow(window);
+    EXPECT_TRUE(PumpUntilSignalled(client.worker.get(), 3000)) << "the worker is still running";
+    EXPECT_EQ(Count(log_.Texts(), kWorkerEnds), 1u);
+    EndRunCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, TimerWindowGoneTest,
+                         testing::Values(GoneCase{"AskAgainAtOnce", 0}, GoneCase{"Period40", 40}),
+                         [](const testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
 
 // A stop right after the start, before the worker has run at all.
 TEST_F(TimerTest, StopRightAfterStartEndsTheWorker)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,7 +111,7 @@ TEST(TrailSeedTest, GeneratorStartsAtOneAndSeedingTakes125Draws)
     }
 }
 
-TEST(TrailSeedTest, FirstHeadsMatchThePublishedStart)
+TEST(TrailSeedTest, HeadsZeroOneAndLastStartAtTheirSeededFigures)
 {
     const HeadFigures table[] = {
         {0, {"-3", "5", "-2"}, {"0", "2300", "832"}},
@@ -122,7 +123,7 @@ TEST(TrailSeedTest, FirstHeadsMatchThePublishedStart)
         ExpectHead(heads, row);
 }
 
-TEST(TrailSimulationTest, OnePassMatchesThePublishedFiguresBitForBit)
+TEST(TrailSimulationTest, OnePassMovesHeadsZeroAndLastToTheirExpectedFiguresBitForBit)
 {
     const HeadFigures table[] = {
         {0, {"-2.99996686", "5.02760458", "-1.98998761"}, {"6.73330402", "2298.31714", "837.032288"}},
@@ -253,6 +254,51 @@ TEST(TrailAlphaTest, FadesByOneStepPerSlotAsRoundedFromDouble)
     EXPECT_EQ(slots[0], 0.996f);
     EXPECT_LT(slots[249], 0.0f);
     EXPECT_TRUE(SameFloat("-1.32527202e-06", slots[249]));
+}
+
+// Whatever count a caller leaves in the history, recording stays inside the
+// arrays: guard values right behind them stay untouched, and a count beyond
+// the slots ages the history as a capped one does.
+TEST(TrailHistoryTest, RecordingWithAnyCountStaysInsideTheArrays)
+{
+    struct Guarded {
+        TrailHistory history;
+        float guard[kHistoryPoints];
+    };
+    struct Row {
+        const char* name;
+        std::int32_t storedFrames;
+        std::int32_t after;
+    };
+    const Row table[] = {
+        {"full", kHistorySlots, kHistorySlots + 1},
+        {"between frames", kHistorySlots + 1, kHistorySlots + 1},
+        {"far beyond", 100000, kHistorySlots + 1},
+        {"largest", INT32_MAX, kHistorySlots + 1},
+    };
+    constexpr float kGuard = 12345.0f;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        auto guarded = std::make_unique<Guarded>();
+        for (float& g : guarded->guard)
+            g = kGuard;
+        // Every slot holds the number of the frame "s" slots old.
+        for (int slot = 0; slot < kHistorySlots; ++slot) {
+            for (int k = 0; k < kHeadCount; ++k)
+                guarded->history.histZ[slot * kHeadCount + k] = static_cast<float>(slot);
+        }
+        guarded->history.storedFrames = row.storedFrames;
+        RecordHistory(guarded->history, FrameHeads(7));
+        EXPECT_EQ(guarded->history.storedFrames, row.after);
+        int touched = 0;
+        for (float g : guarded->guard)
+            touched += g != kGuard;
+        EXPECT_EQ(touched, 0) << "values behind the history were overwritten";
+        // Slot 1 repeats the new slot 0; slot s > 1 holds what slot s - 1 held.
+        EXPECT_EQ(guarded->history.histZ[kHeadCount], FrameHeads(7).posZ[0]);
+        for (int slot = 2; slot < kHistorySlots; ++slot)
+            ASSERT_EQ(guarded->history.histZ[slot * kHeadCount], static_cast<float>(slot - 1)) << "slot " << slot;
+    }
 }
 
 TEST(TrailColourTest, OwnChannelIsBrightAndTheOthersFollowDepth)

@@ -9,6 +9,8 @@
 //                   allowActiveConfig (comma-separated)
 //   ENTRY_NESTED    1: the first saver window calls the entries again and
 //                   tries to change the preferences, during the run
+//   ENTRY_PAGE      preview: the main entry gets a page procedure whose page
+//                   (template 2003) shows a preview in its plain control 100
 //   callbacks:  ENTRY_MAKE (make | null), ENTRY_CONFIG, ENTRY_ABOUT,
 //               ENTRY_CHANGEPW (the number the callback answers); an unset
 //               variable leaves that callback null
@@ -164,6 +166,8 @@ BOOL WINAPI InitProc(HINSTANCE instance)
 
 LRESULT CALLBACK ClientSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == SCRM_VERIFYPW)
+        Report("verify window=%llx", Hex(window));
     if (message == WM_CREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         const auto* params = static_cast<const SaverCreateParams*>(create->lpCreateParams);
@@ -171,6 +175,17 @@ LRESULT CALLBACK ClientSaverProc(HWND window, UINT message, WPARAM wParam, LPARA
         CallEntriesDuringRun();
     }
     return DefSaverProc(window, message, wParam, lParam);
+}
+
+// The client's page: a live preview in a plain window of the page.
+INT_PTR CALLBACK PreviewPageProc(HWND page, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        HWND preview = CreatePreview(GetDlgItem(page, 100));
+        Report("pagepreview made=%d", preview ? 1 : 0);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // --- ScrMainCallbacks ----------------------------------------------------------
@@ -264,6 +279,8 @@ const char* BrushName(HBRUSH brush)
 
 void ReportAfterRun(LONG result)
 {
+    // A saver window that outlives its run was never closed.
+    Report("saverleft window=%d", FindWindowA("QoScreenSaverClass", "SaverWindow") ? 1 : 0);
     WNDCLASSA dummy = {};
     if (GetClassInfoA(g_instance, "DummyScreenSaverClass", &dummy))
         Report("dummyclass brush=%s", BrushName(dummy.hbrBackground));
@@ -281,7 +298,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const std::string variant = Env("ENTRY_VARIANT");
     LONG result = -1;
     if (variant == "main") {
-        result = ScrMain(instance, ClientSaverProc, nullptr, InitProc, 0);
+        result = ScrMain(instance, ClientSaverProc, Env("ENTRY_PAGE") == "preview" ? PreviewPageProc : nullptr,
+                         InitProc, 0);
     } else if (variant == "callbacks") {
         ApplyPrefs(Env("ENTRY_PREFS"));
         result = ScrMainCallbacks(instance, HasEnv("ENTRY_MAKE") ? ClientMakeWindow : nullptr,

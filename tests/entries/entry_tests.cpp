@@ -853,6 +853,78 @@ TEST(EntryCallbacksRunTest, ExecuteUserDialogOverARunningSaverGetsFlag1)
     EXPECT_EQ(run.ExitCode(), 2);
 }
 
+// The fake PASSWORD.CPL beside the client under the system's name, answering
+// `answer`, for the life of the object. The client inherits the answer.
+class ClientPasswordComponent {
+public:
+    explicit ClientPasswordComponent(int answer) : path_(ThisDirectory() + "PASSWORD.CPL")
+    {
+        placed_ = CopyFileA((ThisDirectory() + FAKE_PASSWORD_CPL_FILE).c_str(), path_.c_str(), FALSE) != FALSE;
+        SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, std::to_string(answer).c_str());
+    }
+    ~ClientPasswordComponent()
+    {
+        SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, nullptr);
+        if (placed_)
+            DeleteFileA(path_.c_str());
+    }
+    ClientPasswordComponent(const ClientPasswordComponent&) = delete;
+    ClientPasswordComponent& operator=(const ClientPasswordComponent&) = delete;
+
+    bool Placed() const { return placed_; }
+
+private:
+    std::string path_;
+    bool placed_ = false;
+};
+
+// A client page that shows a preview in a plain window, opened through the
+// active configuration over a running saver: closing the sheet destroys that
+// preview, and the saver runs on. The next input asks for the password, and
+// the saver's dismissal ends the run with the saver window gone.
+TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning)
+{
+    const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+    const KeptRegistryValue activeConfig(kSavers, "Active Config");
+    const KeptRegistryValue delay(kSavers, "Password Delay");
+    const KeptRegistryValue threshold(kSavers, "Mouse Threshold");
+    const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
+    ASSERT_TRUE(activeConfig.SetNumber(1) && delay.SetNumber(0) && threshold.SetNumber(999999) &&
+                usePassword.SetNumber(1));
+    const ClientPasswordComponent password(1);
+    ASSERT_TRUE(password.Placed());
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"},
+                               {"ENTRY_PAGE", "preview"}});
+    ASSERT_TRUE(run.Started());
+    HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+
+    // Shift: the password (due at once), then the sheet with the client's page first.
+    PostMessageA(saver, WM_KEYDOWN, VK_SHIFT, 0);
+    ASSERT_TRUE(run.WaitForEvent("pagepreview"));
+    EXPECT_EQ(run.Only("pagepreview")["made"], "1");
+    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(run.Events("verify").size(), 1u);
+
+    CancelSheet(sheet);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(sheet) || !run.Running(); }, kExitMs));
+    // Whatever a lost saver would do, it does by now: its run would end.
+    EXPECT_FALSE(PumpUntil([&] { return !run.Running(); }, 1000)) << "the saver's run ended with the sheet";
+    EXPECT_TRUE(IsWindow(saver));
+    EXPECT_EQ(run.Events("verify").size(), 1u) << "asked for the password without input";
+
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    const DWORD keyAt = GetTickCount();
+    EXPECT_EQ(run.ExitCode(), 2);
+    std::printf("run ended %lu ms after the key\n", static_cast<unsigned long>(GetTickCount() - keyAt));
+    const auto verified = run.Events("verify");
+    ASSERT_EQ(verified.size(), 2u) << "the input did not ask for the password";
+    EXPECT_EQ(verified[1]["window"], HexText(saver));
+    EXPECT_EQ(run.Only("saverleft")["window"], "0");
+    EXPECT_EQ(run.Only("result")["value"], "2");
+}
+
 // --- ScrMainHost ---------------------------------------------------------------------------
 
 struct HostCase {

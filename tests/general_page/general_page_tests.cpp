@@ -1300,6 +1300,9 @@ TEST_P(SystemAgentAnswers, DecideTheCornerTextAndEachComponentHearsOfEachChangeO
     RunSheet(owner_.Get(), [&](SheetDriver& sheet) {
         EXPECT_EQ(sheet.Visible(IDC_CORNERS_TEXT), answers.detected != 0);
         EXPECT_EQ(sheet.Visible(IDC_NO_AGENT_TEXT), answers.detected == 0);
+        // The answer is a yes or no, never a show command (2 would minimise).
+        EXPECT_EQ(sheet.Style(IDC_CORNERS_TEXT) & WS_MINIMIZE, 0u);
+        EXPECT_EQ(sheet.Style(IDC_NO_AGENT_TEXT) & WS_MINIMIZE, 0u);
         EXPECT_EQ(SystemAgentDetected, answers.detected);
         sheet.Choose(IDC_SENSITIVITY, 1);
         sheet.Choose(IDC_SENSITIVITY, 1);  // no change: nobody hears of it
@@ -1318,7 +1321,8 @@ TEST_P(SystemAgentAnswers, DecideTheCornerTextAndEachComponentHearsOfEachChangeO
 INSTANTIATE_TEST_SUITE_P(
     Components, SystemAgentAnswers,
     testing::Values(AgentAnswers{"HovlenSaysNoOverSage", 1, 0, 0}, AgentAnswers{"HovlenSaysYesOverSage", 0, 3, 3},
-                    AgentAnswers{"SageAlone", 4, std::nullopt, 4}, AgentAnswers{"HovlenAlone", std::nullopt, 1, 1}),
+                    AgentAnswers{"SageAlone", 4, std::nullopt, 4}, AgentAnswers{"HovlenAlone", std::nullopt, 1, 1},
+                    AgentAnswers{"SageSaysTwo", 2, std::nullopt, 2}),
     [](const testing::TestParamInfo<AgentAnswers>& info) { return info.param.name; });
 
 // Opening, a change and Cancel with both components in place: Sage.DLL and

@@ -271,6 +271,37 @@ TEST_F(LibraryTest, ThreadNotificationsAnswerFalseAndChangeNothing)
         EXPECT_FALSE(ClassRegistered(instance, name)) << name;
 }
 
+// The detach of a process that is ending (a non-null reserved argument) does
+// no window or graphics work: classes and pictures stay, the system takes
+// them. A FreeLibrary still closes the framework fully.
+TEST_F(LibraryTest, TheDetachAtProcessExitLeavesEverythingAndFreeLibraryStillCloses)
+{
+    ASSERT_TRUE(Install());
+    MessageBoxWatcher boxes;
+    Library library(LoadLibraryA(LibraryInWindowsDirectory().c_str()));
+    ASSERT_TRUE(library);
+    const auto entry = library.Export<DllEntryFn>("FrameworkDllEntry");
+    const auto controlInfo = library.Export<ControlInfoFn>("MonitorControlInfo");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(controlInfo, nullptr);
+
+    int processEnding = 0;
+    EXPECT_TRUE(entry(library.Get(), DLL_PROCESS_DETACH, &processEnding));
+    for (const char* name : kMonitorClasses)
+        EXPECT_TRUE(ClassRegistered(library.Get(), name)) << name;
+    // The monitor picture is still loaded: its size comes from the bitmap.
+    CCINFOA info = {};
+    controlInfo(&info);
+    EXPECT_EQ(info.cxDefault, 184u);
+    EXPECT_EQ(info.cyDefault, 170u);
+
+    const HINSTANCE instance = library.Get();
+    library.Free();
+    for (const char* name : kMonitorClasses)
+        EXPECT_FALSE(ClassRegistered(instance, name)) << name;
+    EXPECT_TRUE(boxes.Seen().empty());
+}
+
 // In DLL mode the About box shows the library's FileVersion: the version
 // resource carries it in the block its translation names.
 TEST_F(LibraryTest, CarriesItsVersionInItsVersionResource)

@@ -1628,13 +1628,20 @@ TEST_P(SaverProcNotice, TakesGeneralSettingsInAFullScreenWindow)
     Prepare(setup);
     HWND window = Make(c.kind);
     GeneralPrefs prefs = {sizeof prefs, {1, 2, 1, 2}, 1, 333, 444, 1};
+    // A full-screen window took the registry's values at its creation; a
+    // preview's creation takes none.
+    const SaverWindowState before = SaverWindow();
+    if (c.kind == Kind::Full) {
+        EXPECT_EQ(before.mouseThreshold, 10);
+        EXPECT_EQ(before.passwordDelay, 20);
+    }
 
     EXPECT_EQ(SendMessageA(window, SCRM_PREFSCHANGED, c.flags, reinterpret_cast<LPARAM>(&prefs)), 1);
 
     const SaverWindowState& state = SaverWindow();
-    EXPECT_EQ(state.mouseThreshold, c.taken ? 333 : 10);
-    EXPECT_EQ(state.passwordDelay, c.taken ? 444 : 20);
-    EXPECT_EQ(state.activeConfig, c.taken ? 1 : 0);
+    EXPECT_EQ(state.mouseThreshold, c.taken ? 333 : before.mouseThreshold);
+    EXPECT_EQ(state.passwordDelay, c.taken ? 444 : before.passwordDelay);
+    EXPECT_EQ(state.activeConfig, c.taken ? 1 : before.activeConfig);
     ExpectOpen(window);
 }
 
@@ -1678,5 +1685,130 @@ TEST_P(SaverProcWake, NextTickComesAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Notices, SaverProcWake, testing::ValuesIn(kWakeCases),
                          RowName<WakeCase>);
+
+// --- Previews and other threads during a saver's run ----------------------------
+
+// A preview made while the saver runs (in a page of its active configuration)
+// leaves the saver's values alone: the password delay still counts from the
+// saver's start, the dialog flag stays up, the cursor's start stays.
+TEST_F(SaverProcTest, PreviewCreationLeavesTheSaversValuesAlone)
+{
+    Conditions setup;
+    setup.threshold = 10;
+    setup.delay = 20;
+    Prepare(setup);
+    HWND saver = MakeSaver();
+    SendMessageA(saver, SCRM_DIALOGACTIVE, 1, 0);
+    const SaverWindowState before = SaverWindow();
+    ASSERT_EQ(before.dialogActive, TRUE);
+
+    // Everything a creation would take differs now.
+    ASSERT_TRUE(threshold_.SetNumber(77));
+    ASSERT_TRUE(delay_.SetNumber(88));
+    SettleCursor({kStart.x + 50, kStart.y + 40});
+    ASSERT_TRUE(PumpUntil([&] { return GetTickCount() != before.startTicks; }, 2000));
+
+    for (LONG inDialog : {1, 0}) {
+        SCOPED_TRACE(inDialog ? "dialog preview" : "system preview");
+        HWND parent = MakeParent();
+        SettleCursor({kStart.x + 50, kStart.y + 40});
+        ASSERT_NE(MainMakePreview(parent, inDialog), nullptr);
+        const SaverWindowState& after = SaverWindow();
+        EXPECT_EQ(after.dialogActive, TRUE);
+        EXPECT_EQ(after.startTicks, before.startTicks);
+        EXPECT_EQ(after.cursorAtStart.x, before.cursorAtStart.x);
+        EXPECT_EQ(after.cursorAtStart.y, before.cursorAtStart.y);
+        EXPECT_EQ(after.mouseThreshold, 10);
+        EXPECT_EQ(after.passwordDelay, 20);
+    }
+    SendMessageA(saver, SCRM_DIALOGACTIVE, 0, 0);
+    ExpectOpen(saver);
+}
+
+// Another thread, which may be another program's as far as the window can
+// tell, sends what would change the saver's state or hand it a record. None
+// of it is taken: the answers are those for nothing done, the values stay,
+// no dialog opens, the timer stays stopped, and a key still closes the saver.
+struct ForeignSend {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool pointsAtRecord;  // lParam: a valid record of this process
+    LRESULT answer;
+};
+
+const ForeignSend kForeignSends[] = {
+    {"DialogActive", SCRM_DIALOGACTIVE, 1, false, 0},
+    {"PrefsChanged", SCRM_PREFSCHANGED, 0xD001, true, 1},
+    {"VerifyPassword", SCRM_VERIFYPW, 0, false, 0},
+    {"ActiveConfig", SCRM_ACTIVECONFIG, 0, false, 0},
+    {"StartTimer", SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, false, 0},
+    {"AskPeriod", SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, false, 0},
+    {"HadEnough", SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, false, 0},
+    {"Destroy", WM_DESTROY, 0, false, 0},
+};
+
+struct ForeignBurst {
+    HWND target;
+    GeneralPrefs* prefs;
+    std::vector<std::string> wrongAnswers;
+};
+
+DWORD WINAPI SendForeign(void* parameter)
+{
+    auto* burst = static_cast<ForeignBurst*>(parameter);
+    for (const ForeignSend& send : kForeignSends) {
+        const LPARAM lParam = send.pointsAtRecord ? reinterpret_cast<LPARAM>(burst->prefs) : 0;
+        DWORD_PTR answer = 0xBAD;
+        // A dialog opened by the message would hold the send: the bound tells.
+        if (!SendMessageTimeoutA(burst->target, send.message, send.wParam, lParam, SMTO_NORMAL, 3000, &answer))
+            burst->wrongAnswers.push_back(std::string(send.name) + ": no answer");
+        else if (static_cast<LRESULT>(answer) != send.answer)
+            burst->wrongAnswers.push_back(std::string(send.name) + ": " + std::to_string(answer));
+    }
+    return 0;
+}
+
+TEST_F(SaverProcTest, ItsThreadAloneChangesItsState)
+{
+    Conditions setup;
+    setup.threshold = 10;
+    setup.delay = 20;
+    setup.activeConfig = 1;
+    setup.allowActiveConfig = true;
+    setup.noTimers = false;
+    Prepare(setup);
+    HWND saver = MakeSaver();
+    // The default answer stops the timer after its first tick.
+    ASSERT_TRUE(PumpUntil([] {
+        return std::count(g_client.internalCodes.begin(), g_client.internalCodes.end(), SCRINTERNAL_HADENOUGH) == 1;
+    }, 3000)) << Story();
+    ASSERT_EQ(g_client.ticks, 1);
+    const SaverWindowState before = SaverWindow();
+
+    GeneralPrefs prefs = {sizeof prefs, {1, 2, 1, 2}, 1, 333, 444, 0};
+    ForeignBurst burst{saver, &prefs, {}};
+    HANDLE thread = CreateThread(nullptr, 0, SendForeign, &burst, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(PumpUntil([thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 20000));
+    CloseHandle(thread);
+    EXPECT_EQ(burst.wrongAnswers, std::vector<std::string>{});
+
+    const SaverWindowState& after = SaverWindow();
+    EXPECT_EQ(after.dialogActive, FALSE);
+    EXPECT_EQ(after.mouseThreshold, before.mouseThreshold);
+    EXPECT_EQ(after.passwordDelay, before.passwordDelay);
+    EXPECT_EQ(after.activeConfig, before.activeConfig);
+    EXPECT_EQ(after.startTicks, before.startTicks);
+    EXPECT_EQ(FindSheet(), nullptr) << "a sheet opened";
+    EXPECT_NE(GetPropA(saver, kTimerProperty), nullptr) << "the timer property went";
+    EXPECT_EQ(GetTimerData(saver), nullptr) << "a timer started";
+    EXPECT_EQ(g_client.ticks, 1);
+    ExpectOpen(saver);
+
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    PumpSettled(saver, true);
+    ExpectClosed(saver);
+}
 
 }  // namespace

@@ -1,0 +1,106 @@
+#define _CRT_RAND_S  // rand_s: random numbers from the system
+#include "framework/message_trust.h"
+
+#include "config/config_dialog.h"
+#include "framework/zorvik.h"
+#include "saver/timers.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// The framework's own message numbers, the host range and its reserve included.
+constexpr UINT kFirstFrameworkMessage = SCRM_VERIFYPW;
+constexpr UINT kLastFrameworkMessage = 0x806F;
+// The bridge messages with the two reserved numbers behind them.
+constexpr UINT kLastBridgeMessage = 0x806D;
+
+LPARAM MakeCookie()
+{
+    std::uint64_t value = 0;
+    for (int part = 0; part < 2; ++part) {
+        unsigned int random = 0;
+        if (rand_s(&random) != 0)
+            random = GetTickCount() ^ GetCurrentProcessId() ^ static_cast<unsigned>(part * 0x9E3779B9u);
+        value = (value << 32) | random;
+    }
+    const auto cookie = static_cast<LPARAM>(static_cast<UINT_PTR>(value));
+    return cookie ? cookie : 1;
+}
+
+// A window whose procedure is the framework's is a saver or preview window
+// (its timer property lives from WM_CREATE to WM_DESTROY) or the hidden
+// configuration host.
+PostTarget TargetOf(HWND window)
+{
+    if (GetPropA(window, kTimerProperty))
+        return PostTarget::Framework;
+    if (GetWindowLongPtrA(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ConfigHostDlgProc))
+        return PostTarget::Framework;
+    if (window == BridgeHostWindow())
+        return PostTarget::BridgeHost;
+    return PostTarget::Other;
+}
+
+LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
+{
+    if (code == HC_ACTION && removal == PM_REMOVE) {
+        auto* message = reinterpret_cast<MSG*>(lParam);
+        if (message->hwnd) {
+            const PostTarget target = TargetOf(message->hwnd);
+            const bool framework = target == PostTarget::Framework;
+            const auto record = reinterpret_cast<LPARAM>(framework ? GetTimerData(message->hwnd) : nullptr);
+            if (PostedMessageDropped(message->message, message->wParam, message->lParam, target,
+                                     FrameworkCookie(), record)) {
+                message->message = WM_NULL;
+                message->wParam = 0;
+                message->lParam = 0;
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+}  // namespace
+
+LPARAM FrameworkCookie()
+{
+    static const LPARAM cookie = MakeCookie();
+    return cookie;
+}
+
+bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
+                          LPARAM timerRecord)
+{
+    switch (message) {
+    case WM_CREATE:
+    case WM_NCCREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        break;
+    }
+    if (target == PostTarget::BridgeHost)
+        return message >= SCRM_HOSTPREVIEWDLG && message <= kLastBridgeMessage;
+    if (target != PostTarget::Framework || message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
+        return false;
+    if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_STARTTIMER)
+        return lParam != cookie;
+    if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_HADENOUGH)
+        return timerRecord == 0 || lParam != timerRecord;
+    return true;
+}
+
+PostedMessageFilter::PostedMessageFilter()
+    : hook_(SetWindowsHookExA(WH_GETMESSAGE, FilterPosted, nullptr, GetCurrentThreadId()))
+{
+}
+
+PostedMessageFilter::~PostedMessageFilter()
+{
+    if (hook_)
+        UnhookWindowsHookEx(hook_);
+}

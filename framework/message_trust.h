@@ -1,0 +1,55 @@
+// Every framework window hears other threads and programs. A message that
+// carries a record, or that changes what a running saver does, is acted on
+// only when it comes from this process the way the framework itself sends it:
+// sent on the window's own thread, or posted with a mark nobody else knows.
+#pragma once
+
+#include <windows.h>
+
+// A random value fixed for the life of the process. The framework puts it
+// into what it posts to its own windows, so that a post can be told from one
+// of another program.
+LPARAM FrameworkCookie();
+
+// True while handling a message that another thread sent: such a sender may
+// be another program, whose values are no addresses in this process.
+inline bool SentFromAnotherThread()
+{
+    return InSendMessage() != FALSE;
+}
+
+// Who a posted message is for, as far as the filter is concerned.
+enum class PostTarget {
+    Other,       // any other window: only the system's own messages are dropped
+    Framework,   // a saver or preview window, or the configuration host
+    BridgeHost,  // the host window of the host-window entry, the client's own
+};
+
+// Whether a posted message is dropped before it is dispatched on a thread
+// that runs a mode. Creation, initialisation and destruction messages are
+// the system's alone and never posted by anybody who means well. The
+// framework's own range is dropped at the framework's windows unless it is
+// one of the two timer messages the framework posts itself, carrying the
+// cookie (start) or the window's timer record (had enough), compared and
+// never read. At the bridge host only the bridge messages are dropped: the
+// framework sends them, and the host may post its own others to itself.
+bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
+                          LPARAM timerRecord);
+
+// The host window that the host-window entry's run talks to (null outside
+// such a run).
+HWND BridgeHostWindow();
+
+// While it lives, drops on this thread what PostedMessageDropped says, as
+// each posted message is taken from the queue (by any message loop,
+// dialogs' included).
+class PostedMessageFilter {
+public:
+    PostedMessageFilter();
+    ~PostedMessageFilter();
+    PostedMessageFilter(const PostedMessageFilter&) = delete;
+    PostedMessageFilter& operator=(const PostedMessageFilter&) = delete;
+
+private:
+    HHOOK hook_;
+};
