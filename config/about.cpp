@@ -1,12 +1,11 @@
 #include "config/about.h"
 
+#include "config/version_text.h"
 #include "framework/framework_state.h"
 #include "framework/owned.h"
 #include "framework/system_paths.h"
 #include "resources/zorvik_res.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,18 +18,6 @@ constexpr char kLinkedVersion[] = "1.5s";
 constexpr int kVersionSize = 50;       // 49 characters and the terminator
 constexpr int kGroupTextSize = 100;    // 99 characters and the terminator
 constexpr DWORD kPathBufferSize = 400;  // 399 characters and the terminator
-
-// Copies at most maxLength - 1 characters and a terminator; answers the
-// number of characters copied. A buffer of no room at all is left alone.
-int CopyVersion(const char* version, char* buffer, int maxLength)
-{
-    if (maxLength <= 0)
-        return 0;
-    const size_t length = std::min(std::strlen(version), static_cast<size_t>(maxLength - 1));
-    std::memcpy(buffer, version, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-}
 
 // The "FileVersion" of the framework's own module file, from its version
 // resource in the first language it lists.
@@ -47,17 +34,15 @@ int LibraryFileVersion(char* buffer, int maxLength)
 
     void* translation = nullptr;
     UINT translationSize = 0;
-    if (!VerQueryValueA(info.Get(), "\\VarFileInfo\\Translation", &translation, &translationSize) ||
-        translationSize < 2 * sizeof(WORD))
+    if (!VerQueryValueA(info.Get(), "\\VarFileInfo\\Translation", &translation, &translationSize))
         return 0;
-    const WORD* languageAndCodePage = static_cast<const WORD*>(translation);
-    const unsigned long block = (static_cast<unsigned long>(languageAndCodePage[0]) << 16) | languageAndCodePage[1];
-    char query[64];
-    std::snprintf(query, sizeof query, "\\StringFileInfo\\%08lx\\%s", block, "FileVersion");
+    const auto query = FileVersionQuery(translation, translationSize);
+    if (!query)
+        return 0;
 
     void* value = nullptr;
     UINT valueSize = 0;
-    if (!VerQueryValueA(info.Get(), query, &value, &valueSize) || !value)
+    if (!VerQueryValueA(info.Get(), query->c_str(), &value, &valueSize) || !value)
         return 0;
     const char* version = static_cast<const char*>(value);
     if (!buffer)

@@ -12,7 +12,6 @@
 #include <commctrl.h>
 #include <prsht.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,8 +36,6 @@ namespace {
 
 constexpr int kTextSize = 100;        // string-table texts: 99 characters and the terminator
 constexpr int kDelayTextSize = 99;    // the delay box is read up to 98 characters
-constexpr LONG kSecondsPerMinute = 60;
-constexpr LONG kUnitMinutes = 1;
 constexpr int kDelayArrowsHighest = 99;  // the arrows stop here; typing may go beyond
 constexpr DWORD kGeneralChanged = SCRPREFS_TOPARENT | SCRPREFS_TOPREVIEWS | SCRPREFS_CHANGED | SCRPREFS_GENERAL;
 constexpr DWORD kGeneralApplied = SCRPREFS_TOPARENT | SCRPREFS_TOPREVIEWS | SCRPREFS_APPLIED | SCRPREFS_GENERAL;
@@ -200,30 +197,6 @@ bool ReadSensitivity(GeneralSettings& settings, HWND page)
 }
 
 }  // namespace
-
-// --- Arithmetic -------------------------------------------------------------
-
-SensitivityChoice SplitSensitivity(const char* text)
-{
-    const char* comma = std::strrchr(text, ',');
-    if (!comma)
-        return {text, std::nullopt};
-    return {std::string(text, comma), ScanNumber(comma + 1)};
-}
-
-LONG DelayShown(LONG seconds, LONG unitIndex)
-{
-    return unitIndex == kUnitMinutes ? seconds / kSecondsPerMinute : seconds;
-}
-
-std::optional<LONG> DelayFromText(const char* text, LONG unitIndex)
-{
-    const auto number = ScanNumber(text);
-    if (!number || unitIndex != kUnitMinutes)
-        return number;
-    // Wraps like the 32-bit arithmetic it stands for, instead of overflowing.
-    return static_cast<LONG>(static_cast<int32_t>(static_cast<uint32_t>(*number) * kSecondsPerMinute));
-}
 
 // --- The page -----------------------------------------------------------------
 

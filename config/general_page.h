@@ -3,13 +3,11 @@
 // goes to the registry at once and is announced; OK confirms, Cancel reverts.
 #pragma once
 
+#include "config/general_page_text.h"
 #include "config/general_settings.h"
 #include "framework/scan_number.h"
 
 #include <windows.h>
-
-#include <optional>
-#include <string>
 
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -26,20 +24,3 @@ LONG DetectSystemAgent();
 
 // The page's help table: control and help context pairs, ended by a pair of zeros.
 extern const DWORD GeneralPageHelpTable[];
-
-// --- The page's arithmetic, kept apart from its windows ---------------------
-
-// A sensitivity choice of the string table, "text,threshold": the list shows
-// the text up to the last comma (the whole text when there is none), and the
-// number after that comma is the threshold in pixels.
-struct SensitivityChoice {
-    std::string shown;
-    std::optional<LONG> threshold;
-};
-SensitivityChoice SplitSensitivity(const char* text);
-
-// The delay box: the number shown for a delay in seconds (whole minutes for
-// unit index 1), and the seconds a typed text stands for (nothing when it
-// holds no number).
-LONG DelayShown(LONG seconds, LONG unitIndex);
-std::optional<LONG> DelayFromText(const char* text, LONG unitIndex);

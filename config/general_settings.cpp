@@ -74,11 +74,6 @@ void ForEachOfferedValue(Visit visit)
 
 }  // namespace
 
-DWORD ClampIndex(DWORD value, DWORD highest)
-{
-    return std::min(value, highest);
-}
-
 GeneralSettings::GeneralSettings()
 {
     ReadRegistry();
@@ -94,18 +89,16 @@ void GeneralSettings::ReadRegistry()
     if (RegOpenKeyExA(HKEY_CURRENT_USER, path.Text(), 0, KEY_ALL_ACCESS, key.Put()) != ERROR_SUCCESS)
         return;
     ForEachOfferedValue([&](const RegistryValue& value, const char* name) {
-        // Zero-filled, so that shorter data reads as if padded with zeros.
-        BYTE data[5] = {};
-        DWORD size = value.field ? 4 : 5;
+        BYTE data[kCornersValueSize] = {};
+        DWORD size = value.field ? kNumberValueSize : kCornersValueSize;
         if (RegQueryValueExA(key.Get(), name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
             return;  // missing, or too large for the buffer: the field stays
         if (!value.field) {
-            DecodeCorners(reinterpret_cast<const char*>(data), corners);
+            CornersFromValue(data, size, corners);
             return;
         }
-        DWORD number;
-        std::memcpy(&number, data, sizeof number);
-        this->*value.field = static_cast<LONG>(ClampIndex(number, value.highest));
+        if (const auto number = NumberFromValue(data, size, value.highest))
+            this->*value.field = *number;
     });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/corner_codes.h"
+#include "config/registry_rules.h"
 #include "framework/zorvik.h"
 
 class GeneralSettings {
@@ -39,6 +40,3 @@ public:
     LONG activeConfig = 0;
     LONG savedActiveConfig = 0;
 };
-
-// An index read from the registry, compared unsigned: above `highest` it becomes `highest`.
-DWORD ClampIndex(DWORD value, DWORD highest);

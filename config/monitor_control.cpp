@@ -6,7 +6,6 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 
-#include <cstdio>
 
 LONG SystemAgentDetected = 0;
 
@@ -217,23 +216,6 @@ DWORD StyleWithCorners(DWORD style, const BYTE corners[4])
             style |= kNeverBit << CornerShift(corner);
     }
     return style;
-}
-
-ScreenLayout ScanScreenCorners(const char* text, SIZE cornerSize, const ScreenLayout& current)
-{
-    int x[4] = {};
-    int y[4] = {};
-    if (std::sscanf(text, "%i %i  %i %i  %i %i  %i %i", &x[0], &y[0], &x[1], &y[1], &x[2], &y[2], &x[3], &y[3]) != 8)
-        return current;
-    const LONG w = cornerSize.cx;
-    const LONG h = cornerSize.cy;
-    ScreenLayout layout{};
-    layout.cornerRects[0] = {x[0], y[0], x[0] + w, y[0] + h};
-    layout.cornerRects[1] = {x[1] - w, y[1], x[1], y[1] + h};
-    layout.cornerRects[2] = {x[2] - w, y[2] - h, x[2], y[2]};
-    layout.cornerRects[3] = {x[3], y[3] - h, x[3] + w, y[3]};
-    layout.screenRect = {x[0], y[0], x[2], y[2]};
-    return layout;
 }
 
 int CornerAtPoint(const RECT (&cornerRects)[4], POINT point)

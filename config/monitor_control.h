@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/general_settings.h"
+#include "config/screen_corners.h"
 
 #include <windows.h>
 #include <custcntl.h>
@@ -55,16 +56,6 @@ void CornersFromStyle(DWORD style, BYTE corners[4]);
 // `style` with its corner fields replaced by `corners` (in corner order); the
 // type bits and every other bit stay.
 DWORD StyleWithCorners(DWORD style, const BYTE corners[4]);
-
-// Where the corner buttons and the screen lie in the control.
-struct ScreenLayout {
-    RECT cornerRects[4];
-    RECT screenRect;
-};
-// Reads the picture's four screen corner points ("x y" pairs in corner order,
-// as in string 3055) and lays buttons of `cornerSize` into those corners.
-// A text without all eight numbers changes nothing: `current` comes back.
-ScreenLayout ScanScreenCorners(const char* text, SIZE cornerSize, const ScreenLayout& current);
 
 // The corner whose rectangle holds `point` (left and top inclusive, right and
 // bottom exclusive; the last of several), or -1.

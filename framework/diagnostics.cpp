@@ -2,9 +2,6 @@
 
 #include "framework/prefs.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 constexpr char kLogSuffix[] = "___________  \n\r";
@@ -15,31 +12,7 @@ bool DebugMode()
     return CurrentPrefs().debug != 0;
 }
 
-// Appends as much of `text` as fits before `end`.
-char* AppendCut(char* out, const char* end, const char* text)
-{
-    const size_t length = std::min(std::strlen(text), static_cast<size_t>(end - out));
-    std::memcpy(out, text, length);
-    return out + length;
-}
-
 }  // namespace
-
-void FormatLogLine(char* line, size_t size, const char* prefix, const char* text, const char* suffix)
-{
-    if (size == 0)
-        return;
-    const size_t suffixLength = std::min(std::strlen(suffix), size - 1);
-    const char* bodyEnd = line + (size - 1 - suffixLength);
-    char* out = line;
-    if (prefix) {
-        out = AppendCut(out, bodyEnd, prefix);
-        out = AppendCut(out, bodyEnd, ": ");
-    }
-    out = AppendCut(out, bodyEnd, text);
-    std::memcpy(out, suffix, suffixLength);
-    out[suffixLength] = '\0';
-}
 
 void DebugLog(const char* text)
 {

@@ -4,7 +4,6 @@
 #include "framework/framework_state.h"
 #include "framework/message_trust.h"
 #include "framework/preview_host.h"
-#include "framework/scan_number.h"
 #include "saver/timers.h"
 
 namespace {
@@ -14,46 +13,18 @@ constexpr int kNoRun = 2;
 
 HWND g_modeWindow = nullptr;
 
-// Only the space counts as a blank on a screensaver command line.
-const char* SkipBlanks(const char* p)
+bool IsExistingWindow(HWND window)
 {
-    while (*p == ' ')
-        ++p;
-    return p;
+    return IsWindow(window) != FALSE;
 }
 
-const char* SkipBlanksAndColons(const char* p)
+HWND ForegroundWindow()
 {
-    while (*p == ' ' || *p == ':')
-        ++p;
-    return p;
+    return GetForegroundWindow();
 }
 
-// The window a number names, when it names one.
-HWND ExistingWindow(const char* text)
-{
-    const auto number = ScanNumber(text);
-    if (!number)
-        return nullptr;
-    // Window handles are 32-bit values, sign-extended in the 64-bit build.
-    HWND window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(*number));
-    return IsWindow(window) ? window : nullptr;
-}
-
-// Step 2 of the reading: past the program name, or null when its quote never closes.
-const char* SkipProgramName(const char* p)
-{
-    if (*p == '"') {
-        while (*++p != '"') {
-            if (!*p)
-                return nullptr;
-        }
-        return p + 1;
-    }
-    while (*p && *p != ' ')
-        ++p;
-    return p;
-}
+// The reading's questions, answered by the system.
+constexpr CommandLineSeam kSystemSeam{IsExistingWindow, ForegroundWindow, LaunchPreviewHost};
 
 // Until the quit message, whose code it answers; 2 if the loop fails.
 int RunMessageLoop()
@@ -71,42 +42,7 @@ int RunMessageLoop()
 
 ModeChoice ChooseMode(const char* commandLine)
 {
-    if (!commandLine)
-        return {};
-    const char* p = SkipProgramName(commandLine);
-    if (!p)
-        return {};
-    p = SkipBlanks(p);
-    if (!*p)
-        return {RunMode::Configuration, nullptr};
-    if (*p == '-')
-        ++p;
-    if (*p == '/')
-        ++p;
-    switch (*p) {
-    case 'S':
-    case 's':
-        return {RunMode::Saver, nullptr};
-    case 'C':
-    case 'c':
-        return {RunMode::Configuration, GetForegroundWindow()};
-    case 'A':
-    case 'a': {
-        HWND parent = ExistingWindow(SkipBlanksAndColons(p + 1));
-        return {RunMode::ChangePassword, parent ? parent : GetForegroundWindow()};
-    }
-    case 'P':
-    case 'p':
-    case 'L':
-    case 'l': {
-        if (HWND host = LaunchPreviewHost(p))
-            return {RunMode::Preview, host};
-        HWND parent = ExistingWindow(SkipBlanksAndColons(p + 1));
-        return parent ? ModeChoice{RunMode::Preview, parent} : ModeChoice{};
-    }
-    default:
-        return {};
-    }
+    return ChooseMode(commandLine, kSystemSeam);
 }
 
 int RunChosenMode(const ModeChoice& choice)

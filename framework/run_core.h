@@ -3,22 +3,10 @@
 // down and waits for the timer threads of the run.
 #pragma once
 
+#include "framework/command_line.h"
 #include "framework/mode_callbacks.h"
 
 #include <windows.h>
-
-enum class RunMode {
-    None,            // unusable command line: the run's result is 2
-    Saver,           // the full-screen saver
-    Configuration,   // the property sheet, owned by `window` (may be null)
-    Preview,         // a preview inside `window`
-    ChangePassword,  // the system's change-password dialog over `window`
-};
-
-struct ModeChoice {
-    RunMode mode = RunMode::None;
-    HWND window = nullptr;
-};
 
 // What a command line asks for: the program name, an optional '-' and '/',
 // one option letter and, for some letters, a window number. Window numbers

@@ -131,14 +131,6 @@ void RemoveTimerProp(HWND window)
     RemovePropA(window, kTimerProperty);
 }
 
-DWORD RemainingWait(DWORD period, DWORD askedAt, DWORD answeredAt)
-{
-    // Elapsed time by difference, so that the wrap of the tick count every
-    // 49.7 days does not cut a period short.
-    const DWORD elapsed = answeredAt - askedAt;
-    return elapsed < period ? period - elapsed : 0;
-}
-
 DWORD WINAPI TimerThreadProc(void* parameter)
 {
     auto* data = static_cast<TimerData*>(parameter);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/zorvik.h"
+#include "saver/remaining_wait.h"
 
 // The record of a running timer: made by ScrStartTimer on the window's
 // thread, freed by its worker when the worker ends.
@@ -34,9 +35,6 @@ void RemoveTimerProp(HWND window);
 
 DWORD WINAPI TimerThreadProc(void* data);
 
-// How long the worker still waits after asking at `askedAt` for a period and
-// getting the answer at `answeredAt` (tick counts, unsigned arithmetic).
-DWORD RemainingWait(DWORD period, DWORD askedAt, DWORD answeredAt);
 
 // The window's side of the protocol, as the default saver procedure runs it.
 // At WM_CREATE: the property, and the start request unless timers are off.

@@ -208,4 +208,36 @@ TEST(DiagnosticsTest, LongTextsAreCutToTheLineBuffer)
     EXPECT_EQ(lines[1], std::string(199 - 13, 'p') + "_________  \n\r");
 }
 
+// The line's own rule, for any buffer: it fits, it ends with its ending, and
+// a buffer too small for the ending keeps the ending's tail (the line break).
+TEST(DiagnosticsTest, ALineFitsItsBufferAndEndsWithItsEnding)
+{
+    const char ending[] = "___________  \n\r";
+    struct Row {
+        size_t size;
+        const char* prefix;
+        const char* text;
+        std::string line;
+    };
+    const Row rows[] = {
+        {1, nullptr, "text", ""},
+        {2, nullptr, "text", "\r"},
+        {3, "prefix", "text", "\n\r"},
+        {16, nullptr, "text", ending},
+        {17, nullptr, "text", std::string("t") + ending},
+        {23, "prefix", "text", std::string("prefix:") + ending},
+        {kLogLineSize, "prefix", "text", std::string("prefix: text") + ending},
+        {kLogLineSize, nullptr, "", ending},
+    };
+    for (const Row& row : rows) {
+        std::vector<char> line(row.size + 1, '#');  // one more, to see nothing is written past the size
+        FormatLogLine(line.data(), row.size, row.prefix, row.text, ending);
+        EXPECT_EQ(std::string(line.data()), row.line) << "size " << row.size;
+        EXPECT_EQ(line[row.size], '#') << "size " << row.size;
+    }
+    char untouched = '#';
+    FormatLogLine(&untouched, 0, nullptr, "text", ending);
+    EXPECT_EQ(untouched, '#');
+}
+
 }  // namespace

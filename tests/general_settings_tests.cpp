@@ -320,6 +320,11 @@ TEST_F(GeneralSettingsTest, EachNumberIsReadByItsRule)
         {"Mute Sound", REG_DWORD, DwordBytes(7), &Values::mute, 7},
         // The stored type is not examined: four bytes of any type are a number.
         {"Mouse Threshold", REG_BINARY, DwordBytes(33), &Values::threshold, 33},
+        // Fewer bytes read as if padded with zeros, then by the value's rule.
+        {"Mouse Threshold", REG_BINARY, Bytes{0x21, 0x01}, &Values::threshold, 0x121},
+        {"Password Delay", REG_BINARY, Bytes{}, &Values::delay, 0},
+        {"Password Delay Index", REG_BINARY, Bytes{0x07}, &Values::delayUnit, 1},
+        {"Mouse Threshold Index", REG_BINARY, Bytes{0x02, 0x00, 0x00}, &Values::thresholdIndex, 2},
         // Not offered by default: left alone.
         {"Active Config", REG_DWORD, DwordBytes(1), &Values::active, 0},
     };

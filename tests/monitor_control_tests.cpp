@@ -343,6 +343,25 @@ TEST(MonitorScreenCornersTest, TextsAreReadAsScanfReadsIntegers)
     }
 }
 
+TEST(MonitorScreenCornersTest, NumbersAndEdgesBeyondALongAreHeldAtItsLimits)
+{
+    // A button's edge beyond a point at the limit once overflowed the LONG.
+    const LONG highest = 2147483647;
+    const LONG lowest = -2147483647 - 1;
+    const ScreenLayout layout = ScanScreenCorners(
+        "2147483647 0  -2147483648 0  -2147483648 -2147483648  2147483647 99999999999", SIZE{24, 22}, ScreenLayout{});
+    const RECT expected[4] = {
+        {highest, 0, highest, 22},
+        {lowest, 0, lowest, 22},
+        {lowest, lowest, lowest, lowest},
+        {highest, highest - 22, highest, highest},
+    };
+    for (int corner = 0; corner < 4; ++corner)
+        EXPECT_TRUE(EqualRect(&layout.cornerRects[corner], &expected[corner])) << kCornerNames[corner];
+    const RECT screen{highest, 0, lowest, lowest};
+    EXPECT_TRUE(EqualRect(&layout.screenRect, &screen));
+}
+
 TEST(MonitorScreenCornersTest, ATextWithoutAllEightNumbersChangesNothing)
 {
     // The rectangles as a start-up leaves them before the scan: empty, and

@@ -596,7 +596,14 @@ TEST(GeneralPageArithmetic, DelayIsShownAndReadInItsUnit)
         const char* text;
         LONG unit;
         std::optional<LONG> seconds;
-    } read[] = {{"5", 0, 5}, {"5", 1, 300}, {"0x10", 1, 960}, {"010", 0, 8}, {"minutes", 1, std::nullopt}};
+    } read[] = {
+        {"5", 0, 5}, {"5", 1, 300}, {"0x10", 1, 960}, {"010", 0, 8}, {"minutes", 1, std::nullopt},
+        // Minutes whose seconds do not fit a LONG are held at its limit, not
+        // wrapped round (71582789 minutes once stored 44 seconds).
+        {"35791394", 1, 2147483640}, {"35791395", 1, 2147483647}, {"71582789", 1, 2147483647},
+        {"-71582789", 1, -2147483647 - 1}, {"0x7fffffff", 1, 2147483647}, {"99999999999", 1, 2147483647},
+        {"71582789", 0, 71582789},
+    };
     for (const auto& c : read)
         EXPECT_EQ(DelayFromText(c.text, c.unit), c.seconds) << '"' << c.text << "\", unit " << c.unit;
 }

@@ -4,6 +4,9 @@ VINTRELLE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest"
 RUN_PACKAGES="wine64 xvfb xauth x11-apps imagemagick"
+# The native fuzz build of the framework's pure parts (tools/fuzz): clang
+# with libFuzzer and the sanitizers' runtimes.
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # 32-bit Wine and the 32-bit Mesa its GL programs need (pixel formats fail
 # without it), from Debian's i386 architecture.
 RUN32_PACKAGES="wine wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libglu1-mesa:i386"
