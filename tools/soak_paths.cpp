@@ -73,10 +73,11 @@ bool PumpUntil(const std::function<bool()>& done)
     }
 }
 
-// Timer workers end on their own after their window went.
-bool Settle()
+// Timer workers end on their own after their window went: waits until no
+// more threads run than `threads`, those that ran before the path began.
+bool Settle(long threads)
 {
-    const bool ended = PumpUntil([] { return ReadCounts().Live(Kind::Thread) == 0; });
+    const bool ended = PumpUntil([=] { return ReadCounts().Live(Kind::Thread) <= threads; });
     PumpQueued();
     return ended;
 }
@@ -594,6 +595,8 @@ PathFigures RunSoakPath(const std::string& name, int warmUps, int cycles)
 {
     PathFigures figures;
     figures.path = name;
+    // Threads of others (a test framework's helper) that outlive any path.
+    const long threadsBefore = ReadCounts().Live(Kind::Thread);
     std::unique_ptr<SoakPath> path = MakePath(name);
     if (!path) {
         figures.failure = "no such path";
@@ -609,8 +612,8 @@ PathFigures RunSoakPath(const std::string& name, int warmUps, int cycles)
             return figures;
         }
     }
-    if (!Settle()) {
-        figures.failure = "threads still running after the warm-up";
+    if (!Settle(threadsBefore)) {
+        figures.failure = std::to_string(ReadCounts().Live(Kind::Thread)) + " threads still running after the warm-up";
         return figures;
     }
     const Reading before = Read();
@@ -620,8 +623,8 @@ PathFigures RunSoakPath(const std::string& name, int warmUps, int cycles)
         else
             ++figures.cyclesRun;
     }
-    if (!Settle() && figures.failure.empty())
-        figures.failure = "threads still running after the cycles";
+    if (!Settle(threadsBefore) && figures.failure.empty())
+        figures.failure = std::to_string(ReadCounts().Live(Kind::Thread)) + " threads still running after the cycles";
     const Reading after = Read();
 
     figures.objects = Difference(before.objects, after.objects);
