@@ -117,18 +117,18 @@ std::string TitleOf(HWND window)
     return title;
 }
 
+BOOL CALLBACK AddIfShown(HWND window, LPARAM list)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 // The visible top-level windows of this thread.
 std::vector<HWND> ShownWindows()
 {
     std::vector<HWND> windows;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM list) {
-            if (IsWindowVisible(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumThreadWindows(GetCurrentThreadId(), AddIfShown, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
