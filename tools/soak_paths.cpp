@@ -438,6 +438,8 @@ public:
     {
         if (installed_)
             DeleteFileA(target_.c_str());
+        if (!saved_.empty())
+            MoveFileExA(saved_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
     std::string Setup() override
     {
@@ -447,8 +449,14 @@ public:
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, MAX_PATH);
         target_ = std::string(windows) + "\\zorvik.dll";
-        if (IsFile(target_))
-            return {};
+        // This build's library is measured; one found there is put aside
+        // meanwhile and back afterwards.
+        if (IsFile(target_)) {
+            const std::string aside = target_ + ".soak-aside";
+            if (!MoveFileExA(target_.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+                return "cannot put the installed " + target_ + " aside";
+            saved_ = aside;
+        }
         const std::string source = ProgramDirectory() + "\\zorvik.dll";
         if (!CopyFileA(source.c_str(), target_.c_str(), TRUE))
             return "cannot install " + source + " in the Windows directory";
@@ -467,6 +475,7 @@ public:
 
 private:
     std::string target_;
+    std::string saved_;  // where an earlier library waits meanwhile
     bool installed_ = false;
 };
 

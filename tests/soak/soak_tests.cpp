@@ -15,16 +15,12 @@ namespace {
 constexpr int kWarmUps = 3;
 constexpr int kCycles = 30;
 
-// Measured under Wine over 30 cycles: 0 KiB for every path but two; the
-// whole run grew once by 64 KiB, one step of the heap's commit. 256 KiB
-// leaves room for a few such steps and still catches a leak of a few KiB a
-// cycle. Loading and freeing zorvik.dll grows by about 73 KiB a cycle (2176
-// KiB over 30) with no counted object left: the growth comes with the
-// module's own start-up (a load without its entry grows 0, and so do its
-// entry's start and close repeated on a loaded module), so its bound is
-// that growth plus the same margin.
-constexpr long long kHeapStepsKiB = 256;
-constexpr long long kLibraryLoadKiB = 30 * 80 + kHeapStepsKiB;
+// Measured under Wine over 30 cycles: 0 KiB for every path but one, the
+// whole run, which grew once by 64 KiB, one step of the heap's commit. 256
+// KiB leaves room for a few such steps and still catches a leak of a few KiB
+// a cycle; the C++ runtime's exception reserve that zorvik.dll left behind
+// on every free (about 73 KiB) was caught this way.
+constexpr long long kPrivateBoundKiB = 256;
 
 struct SoakCase {
     const char* path;
@@ -33,17 +29,17 @@ struct SoakCase {
 };
 
 const SoakCase kCases[] = {
-    {"saver_window", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kHeapStepsKiB},
-    {"preview_plain", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kHeapStepsKiB},
-    {"preview_monitor", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey, Kind::Thread}, kHeapStepsKiB},
-    {"sheet_cancel", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kHeapStepsKiB},
-    {"sheet_change_ok", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kHeapStepsKiB},
+    {"saver_window", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
+    {"preview_plain", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
+    {"preview_monitor", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
+    {"sheet_cancel", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kPrivateBoundKiB},
+    {"sheet_change_ok", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kPrivateBoundKiB},
     // Linked in, the About box takes nothing through the counted calls.
-    {"about", {}, kHeapStepsKiB},
-    {"monitor_paint", {Kind::Gdi}, kHeapStepsKiB},
-    {"password_check", {Kind::Module}, kHeapStepsKiB},
-    {"library_load", {Kind::Module}, kLibraryLoadKiB},
-    {"scr_run", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey, Kind::Thread}, kHeapStepsKiB},
+    {"about", {}, kPrivateBoundKiB},
+    {"monitor_paint", {Kind::Gdi}, kPrivateBoundKiB},
+    {"password_check", {Kind::Module}, kPrivateBoundKiB},
+    {"library_load", {Kind::Module}, kPrivateBoundKiB},
+    {"scr_run", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
 };
 
 TEST(Soak, EveryPathReleasesWhatItTakes)
