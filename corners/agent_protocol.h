@@ -28,6 +28,7 @@ enum Status : WPARAM {
     kStatusHolds,       // inputs sent to hold the saver off
     kStatusReloads,     // times the settings were read
     kStatusPaused,      // 1 while paused
+    kStatusLooks,       // looks at the pointer so far
 };
 
 // Menu commands, also taken as WM_COMMAND from anyone.

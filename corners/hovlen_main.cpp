@@ -174,6 +174,7 @@ private:
     LONG starts_ = 0;
     LONG holds_ = 0;
     LONG reloads_ = 0;
+    LONG looks_ = 0;
 };
 
 void Agent::Reload()
@@ -206,6 +207,7 @@ void Agent::LookAtPointer()
     POINT pointer{};
     if (!GetCursorPos(&pointer))
         return;
+    ++looks_;
     const int corner = CornerAt(monitors_, {pointer.x, pointer.y});
     Look look;
     look.corner = corner;
@@ -341,6 +343,7 @@ LRESULT Agent::StatusValue(WPARAM which) const
     case kStatusHolds: return holds_;
     case kStatusReloads: return reloads_;
     case kStatusPaused: return Paused() ? 1 : 0;
+    case kStatusLooks: return looks_;
     default: return 0;
     }
 }
