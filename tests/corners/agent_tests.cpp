@@ -628,6 +628,7 @@ protected:
     void SetUp() override
     {
         AgentTest::SetUp();
+        EnsureStarted();  // the monitor control's classes, as any framework entry does first
         Framework().clientInstance = GetModuleHandleA(nullptr);
         Callbacks().ExecuteUserDialog = MainExecuteUserDialog;
     }
