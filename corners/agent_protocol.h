@@ -29,6 +29,8 @@ enum Status : WPARAM {
     kStatusReloads,     // times the settings were read
     kStatusPaused,      // 1 while paused
     kStatusLooks,       // looks at the pointer so far
+    kStatusCpuMs,       // CPU time the agent has taken, in milliseconds (its own view: some
+                        // systems, Wine among them, tell no other process)
 };
 
 // Menu commands, also taken as WM_COMMAND from anyone.

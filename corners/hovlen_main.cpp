@@ -125,6 +125,15 @@ bool NudgeIdleTime()
     return SendInput(1, &input, sizeof input) == 1;
 }
 
+unsigned long long CpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto units = [](const FILETIME& t) { return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (units(kernel) + units(user)) / 10000;  // 100 ns units
+}
+
 DWORD IdleMs()
 {
     LASTINPUTINFO info{};
@@ -344,6 +353,7 @@ LRESULT Agent::StatusValue(WPARAM which) const
     case kStatusReloads: return reloads_;
     case kStatusPaused: return Paused() ? 1 : 0;
     case kStatusLooks: return looks_;
+    case kStatusCpuMs: return static_cast<LRESULT>(CpuMs());
     default: return 0;
     }
 }
