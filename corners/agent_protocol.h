@@ -18,6 +18,7 @@ constexpr UINT kReloadMessage = WM_APP + 1;  // read the settings again
 constexpr UINT kExitMessage = WM_APP + 2;    // end, as "/exit" asks
 constexpr UINT kStatusMessage = WM_APP + 3;  // wParam a Status: answers its value
 constexpr UINT kTrayMessage = WM_APP + 4;    // the notification-area icon's callback
+constexpr UINT kLookMessage = WM_APP + 5;    // look at the pointer now (the mouse moved)
 
 // What kStatusMessage answers.
 enum Status : WPARAM {

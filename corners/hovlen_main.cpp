@@ -1,6 +1,8 @@
 // hovlen.exe: the hot-corner agent. It sits in the notification area, looks
-// at the pointer ten times a second and acts on the corners the General page
-// sets: a Now corner starts the chosen screensaver, a Never corner keeps the
+// at the pointer when the mouse moves (a low-level mouse hook: measured, it
+// costs nothing at rest, where a 10 Hz poll does), ten times a second while
+// the pointer is in a corner that does something, and acts on the corners the
+// General page sets: a Now corner starts the chosen screensaver, a Never corner keeps the
 // system's idle time short while the pointer is parked there. It changes no
 // system setting, so nothing needs putting back when it ends.
 #include "config/corner_codes.h"
@@ -32,6 +34,17 @@ constexpr UINT kTrayIconId = 1;
 constexpr int kAppIcon = 1;
 
 HINSTANCE g_instance = nullptr;
+// The hook's only way to the agent: its window, and whether a look is
+// already on its way (so a fast hand posts one look, not hundreds).
+HWND g_agentWindow = nullptr;
+bool g_lookPosted = false;
+
+LRESULT CALLBACK MouseMoved(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && wParam == WM_MOUSEMOVE && !g_lookPosted && g_agentWindow)
+        g_lookPosted = PostMessageA(g_agentWindow, kLookMessage, 0, 0) != FALSE;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 std::string AgentPath()
 {
@@ -149,7 +162,17 @@ public:
     {
         Reload();
         AddTrayIcon();
-        SetTimer(window_, kPollTimer, kPollMs, nullptr);
+        g_agentWindow = window_;
+        hook_ = SetWindowsHookExA(WH_MOUSE_LL, MouseMoved, g_instance, 0);
+        if (!hook_)
+            Log("no mouse hook (error " + std::to_string(GetLastError()) + "); looking ten times a second");
+        LookAtPointer();
+    }
+    ~Agent()
+    {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        g_agentWindow = nullptr;
     }
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -172,6 +195,8 @@ private:
     std::vector<Box> monitors_;
     Visit visit_;
     OwnedHandle saver_;           // the last saver started from a Now corner
+    HHOOK hook_ = nullptr;
+    bool polling_ = false;
     bool paused_ = false;
     DWORD pausedAt_ = 0;
     bool trayShown_ = false;
@@ -249,6 +274,15 @@ void Agent::LookAtPointer()
         break;
     case Action::kNothing:
         break;
+    }
+    // Between moves only a corner that does something needs looking at: a
+    // Never corner holds the saver off, and anything may end a Quiet spell.
+    const bool poll = !hook_ || look.setting != CORNER_DEFAULT;
+    if (poll && !polling_)
+        polling_ = SetTimer(window_, kPollTimer, kPollMs, nullptr) != 0;
+    else if (!poll && polling_) {
+        KillTimer(window_, kPollTimer);
+        polling_ = false;
     }
 }
 
@@ -372,6 +406,10 @@ LRESULT Agent::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kPollTimer || wParam == kDwellTimer)
             LookAtPointer();
         return 0;
+    case kLookMessage:
+        g_lookPosted = false;
+        LookAtPointer();
+        return 0;
     case kReloadMessage:
     case WM_SETTINGCHANGE:
     case WM_DISPLAYCHANGE:
@@ -439,6 +477,7 @@ int RunAgent()
         return kExitFailed;
     Agent agent(window);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&agent));
+    // The mouse hook runs on this thread, inside its message loop.
     agent.Start();
     MSG message;
     int result = kExitOk;

@@ -118,6 +118,11 @@ LONG Status(HWND agent, Status which)
 bool PointerAt(int x, int y)
 {
     SetCursorPos(x, y);
+    // Input that the agent's mouse hook hears, as from a hand on the mouse.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
     return WaitUntil([&] {
         POINT now{};
         GetCursorPos(&now);

@@ -280,6 +280,11 @@ protected:
     {
         const POINT target = Screen().Corner(static_cast<int>(corner));
         SetCursorPos(target.x, target.y);
+        // A hand on the mouse: input that the agent's mouse hook hears.
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &input, sizeof input);
         ASSERT_TRUE(WaitUntil([&] {
             POINT now{};
             GetCursorPos(&now);
