@@ -5,6 +5,9 @@
 //                                pointer put into a Now corner plus the dwell)
 //                                to the start of the saver's process, in ms;
 //   agent_corner_to_start_max    the slowest of those rounds, in ms;
+//   hovlen_detect_load_call_free median time to load Hovlen.dll, ask
+//                                System_Agent_Detect and free it, as the page does, in us;
+//   hovlen_detect_call           the same answer alone, the library loaded once, in us;
 //   saver_process_start          beside it, the median time from this program's
 //                                own CreateProcess of the same saver to its start, in ms;
 //   corner_poll_10hz_idle_cpu    the two ways of watching the pointer side by
@@ -181,6 +184,7 @@ int Measure()
         std::fprintf(stderr, "agent-bench: the agent did not come up\n");
         result = 1;
     } else {
+        Sleep(2000);  // past the agent's start-up
         const double outsideCpu = ProcessCpuMs(process.hProcess);
         // Asked of the agent itself: Wine tells no process another's times.
         const double cpu = Status(agent, kStatusCpuMs);
@@ -214,6 +218,38 @@ int Measure()
         } else {
             std::fprintf(stderr, "agent-bench: the saver did not start in round %zu\n", delays.size());
             result = 1;
+        }
+        // What the General page pays to ask: load, call, free.
+        std::vector<double> asks;
+        const std::string library = Directory() + "\\..\\Hovlen.dll";
+        for (int round = 0; round < 100; ++round) {
+            const double before = Now();
+            HMODULE module = LoadLibraryA(library.c_str());
+            const auto detect = module ? reinterpret_cast<LONG(WINAPI*)()>(
+                                             reinterpret_cast<void*>(GetProcAddress(module, "System_Agent_Detect")))
+                                       : nullptr;
+            const LONG answer = detect ? detect() : -1;
+            if (module)
+                FreeLibrary(module);
+            if (answer != 1)
+                break;
+            asks.push_back((Now() - before) * 1e6);
+        }
+        if (asks.size() == 100)
+            std::printf("hovlen_detect_load_call_free: %.1f us\n", Median(asks));
+        // The answer alone, the library loaded once.
+        if (HMODULE module = LoadLibraryA(library.c_str())) {
+            const auto detect = reinterpret_cast<LONG(WINAPI*)()>(
+                reinterpret_cast<void*>(GetProcAddress(module, "System_Agent_Detect")));
+            std::vector<double> calls;
+            for (int round = 0; detect && round < 1000; ++round) {
+                const double before = Now();
+                detect();
+                calls.push_back((Now() - before) * 1e6);
+            }
+            if (!calls.empty())
+                std::printf("hovlen_detect_call: %.1f us\n", Median(calls));
+            FreeLibrary(module);
         }
         PostMessageA(agent, kExitMessage, 0, 0);
     }
