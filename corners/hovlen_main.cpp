@@ -495,8 +495,7 @@ int RunAgent()
         DispatchMessageA(&message);
     }
     if (IsWindow(window))
-        DestroyWindow(window);
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);  // the loop failed: the agent still hears the window's last messages
     return result;
 }
 
