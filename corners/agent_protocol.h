@@ -1,0 +1,58 @@
+// What hovlen.exe, Hovlen.dll and the programs that talk to the agent agree
+// on: names, messages and the agent's own registry values.
+#pragma once
+
+#include <windows.h>
+
+namespace corners {
+
+// The agent's hidden top-level window (top-level, so that it hears the
+// system's setting and display broadcasts) and the mutex that makes it one
+// per session.
+constexpr char kAgentClass[] = "VintrelleHovlenAgent";
+constexpr char kAgentMutex[] = "Local\\VintrelleHovlenAgent";
+
+// Messages the agent takes from anyone. None carries a pointer, and each is
+// harmless whoever sends it.
+constexpr UINT kReloadMessage = WM_APP + 1;  // read the settings again
+constexpr UINT kExitMessage = WM_APP + 2;    // end, as "/exit" asks
+constexpr UINT kStatusMessage = WM_APP + 3;  // wParam a Status: answers its value
+constexpr UINT kTrayMessage = WM_APP + 4;    // the notification-area icon's callback
+constexpr UINT kLookMessage = WM_APP + 5;    // look at the pointer now (the mouse moved)
+
+// What kStatusMessage answers.
+enum Status : WPARAM {
+    kStatusCorner = 0,  // the corner the pointer is in, -1 for none
+    kStatusArrivals,    // visits to any corner so far
+    kStatusDwells,      // visits that stayed for the dwell
+    kStatusStarts,      // saver processes started
+    kStatusHolds,       // inputs sent to hold the saver off
+    kStatusReloads,     // times the settings were read
+    kStatusPaused,      // 1 while paused
+    kStatusLooks,       // looks at the pointer so far
+    kStatusCpuMs,       // CPU time the agent has taken, in milliseconds (its own view: some
+                        // systems, Wine among them, tell no other process)
+};
+
+// Menu commands, also taken as WM_COMMAND from anyone.
+enum MenuCommand : WORD { kMenuPause = 100, kMenuSettings = 101, kMenuExit = 102, kMenuMissingSaver = 103 };
+
+// The agent's own settings, under HKEY_CURRENT_USER.
+constexpr char kAgentKey[] = "Software\\Vintrelle\\Hovlen";
+constexpr char kDwellValue[] = "Dwell Time";               // REG_DWORD, milliseconds
+constexpr char kFullScreenValue[] = "Quiet In Full Screen";  // REG_DWORD, non-zero: nothing while one is in front
+constexpr DWORD kDefaultDwellMs = 250;
+constexpr DWORD kLongestDwellMs = 60000;
+
+// Where the system keeps the chosen screensaver.
+constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+constexpr char kSaverValue[] = "SCRNSAVE.EXE";
+
+// Start at logon for the current user.
+constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kRunValue[] = "Vintrelle Hot Corners";
+
+// The agent's log, in the user's temporary directory.
+constexpr char kLogFileName[] = "hovlen.log";
+
+}  // namespace corners

@@ -1,0 +1,27 @@
+// What the hot-corner agent reads from the current user's registry.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace corners {
+
+struct AgentSettings {
+    std::uint8_t corners[4] = {};  // Default, Now or Never, in corner order
+    std::string saverPath;         // the chosen screensaver; empty: none chosen
+    std::uint32_t dwellMs = 0;
+    bool quietInFullScreen = true;
+};
+
+// "Mouse Corners" of the framework's key, "SCRNSAVE.EXE" of the desktop's
+// and the agent's own values.
+AgentSettings ReadAgentSettings();
+
+// Adds or removes the agent's start at logon; true when the registry took it
+// (removing a start that is not there succeeds).
+bool InstallAtLogon(const std::string& agentPath);
+bool UninstallAtLogon();
+
+}  // namespace corners

@@ -1,0 +1,113 @@
+// The hot-corner agent's decisions as plain values: where the corners of a
+// monitor layout are, which one the pointer is in, what to do about it, when
+// a window counts as full screen, and what the command line asks. No
+// <windows.h>, so that all of it can be tested and fuzzed natively.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corners {
+
+// A rectangle as the system gives monitors and windows: right and bottom
+// lie just outside.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const Box&) const = default;
+};
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+
+// Corner order as in "Mouse Corners": top-left, top-right, bottom-right, bottom-left.
+enum CornerIndex : int { kNoCorner = -1, kTopLeft = 0, kTopRight = 1, kBottomRight = 2, kBottomLeft = 3 };
+
+// The side of the square at each corner, in pixels. The pointer stops in the
+// outermost pixel; a little more forgives a hand that overshoots on the way back.
+constexpr int kCornerSizePx = 4;
+
+bool Contains(const Box& box, Spot spot);
+
+// Whether the pointer stops in `corner` of `monitors[index]`: it does unless
+// the pixel just beyond the corner, across either edge, lies in another
+// monitor (the pointer would go on into it).
+bool CornerReachable(std::span<const Box> monitors, std::size_t index, int corner);
+
+// The corner whose square holds `spot`, on whichever monitor holds it, or
+// kNoCorner. Corners the pointer passes into a neighbour do not count.
+int CornerAt(std::span<const Box> monitors, Spot spot, int sizePx = kCornerSizePx);
+
+// A window covers its monitor entirely: a full-screen program in front.
+bool CoversMonitor(const Box& window, const Box& monitor);
+
+// What the agent does on one look at the pointer.
+enum class Action { kNothing, kStartSaver, kHoldOff };
+
+// What the agent remembers between looks: the corner the pointer is in,
+// since when, and whether that visit has had its turn.
+struct Visit {
+    int corner = kNoCorner;
+    std::uint32_t sinceMs = 0;
+    bool done = false;  // a Now corner fired once on this visit
+    bool operator==(const Visit&) const = default;
+};
+
+struct Look {
+    int corner = kNoCorner;      // from CornerAt
+    std::uint32_t nowMs = 0;     // a tick count; wraps
+    std::uint32_t dwellMs = 0;
+    std::uint8_t setting = 0;    // the corner's value: Default, Now or Never
+    bool quiet = false;          // paused, a saver runs, or a full-screen program is in front
+};
+
+struct Decision {
+    Visit visit;
+    Action action = Action::kNothing;
+};
+
+// One look: a new corner starts a visit; after the dwell a Now corner starts
+// the saver once per visit and a Never corner holds the saver off for as long
+// as the pointer stays. While quiet nothing happens, and a Now corner whose
+// dwell ends while quiet has had its turn for that visit.
+Decision Decide(const Visit& visit, const Look& look);
+
+// How long until the dwell of `visit` ends, 0 when it has: the agent sets a
+// timer for it so that a start does not wait for the next poll.
+std::uint32_t DwellLeft(const Visit& visit, std::uint32_t nowMs, std::uint32_t dwellMs);
+
+// The corners from a stored "Mouse Corners": read means the value was there
+// and fitted its 5 bytes (four characters and the terminator); a value that
+// is missing, too long or not text leaves every corner Default.
+void CornersFromStored(bool read, bool isText, const char* data, std::uint8_t corners[4]);
+
+// The dwell from the agent's value: missing gives the default, and anything
+// beyond a minute is taken as a minute.
+std::uint32_t DwellFromStored(bool read, std::uint32_t stored, std::uint32_t defaultMs, std::uint32_t longestMs);
+
+// The command line of hovlen.exe.
+enum class Command { kRun, kExit, kInstall, kUninstall, kUnknown };
+// The first word after the program name: "/exit", "-EXIT", "/install",
+// "/uninstall", nothing for a plain run; anything else is unknown.
+Command ParseCommand(std::string_view arguments);
+
+// Exit codes of hovlen.exe.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitAlreadyRunning = 1,  // a second agent in the session ends at once
+    kExitNoAgent = 2,         // "/exit" found no agent to end
+    kExitBadCommand = 3,
+    kExitFailed = 4,          // the window or the registry refused
+};
+
+// The command line that starts the chosen saver: the path in quotes (it may
+// hold blanks), a blank and the option, e.g. "C:\x y\a.scr" /s.
+std::string SaverCommandLine(std::string_view path, std::string_view option);
+
+}  // namespace corners

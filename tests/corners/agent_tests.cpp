@@ -1,0 +1,683 @@
+// The hot-corner agent hovlen.exe and Hovlen.dll, run for real beside this
+// test program: real pointer moves on the Wine desktop, the real registry of
+// the test prefix, a fake screensaver that records how it was started, and
+// the General page in a running configuration sheet.
+#include "fake_saver.h"
+
+#include "config/config_dialog.h"
+#include "config/general_page.h"
+#include "config/settings_names.h"
+#include "corners/agent_protocol.h"
+#include "corners/corner_logic.h"
+#include "framework/framework_state.h"
+#include "framework/mode_callbacks.h"
+#include "resources/zorvik_res.h"
+#include "support/named_rows.h"
+#include "support/registry_value.h"
+#include "support/win32_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace corners;
+using named_rows::PrintTo;
+using named_rows::RowName;
+
+constexpr DWORD kWaitMs = 10000;      // for anything the agent does: far beyond what it takes
+constexpr DWORD kWatchdogMs = 120000;
+constexpr char kSheetCaption[] = "Screen Saver Properties";
+constexpr LONG kNone = -1;
+
+using LibraryCall = LONG(WINAPI*)();
+
+std::string ProgramDirectory()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory = path;
+    return directory.substr(0, directory.find_last_of('\\'));
+}
+
+std::string Beside(const char* name)
+{
+    return ProgramDirectory() + "\\" + name;
+}
+
+// Waits until `condition` holds, pumping this thread's messages, for at most `capMs`.
+bool WaitUntil(const std::function<bool()>& condition, DWORD capMs = kWaitMs)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > capMs)
+            return condition();
+        PumpMessages(10);
+    }
+    return true;
+}
+
+// Runs a program beside this one to its end and answers its exit code (-1
+// when it did not start or did not end).
+int RunBeside(const char* program, const std::string& arguments)
+{
+    const std::string path = Beside(program);
+    std::string line = "\"" + path + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    CloseHandle(process.hThread);
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, kWaitMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+// One exported call of Hovlen.dll, loaded and freed around it as the General page does.
+LONG CallLibrary(const char* exportName)
+{
+    HMODULE library = LoadLibraryA(Beside("Hovlen.dll").c_str());
+    if (!library)
+        return -100;
+    const auto call = reinterpret_cast<LibraryCall>(reinterpret_cast<void*>(GetProcAddress(library, exportName)));
+    const LONG answer = call ? call() : -200;
+    FreeLibrary(library);
+    return answer;
+}
+
+DWORD LastInputTick()
+{
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof info;
+    GetLastInputInfo(&info);
+    return info.dwTime;
+}
+
+std::string ReadDesktopValue(const char* name)
+{
+    char data[64] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = REG_NONE;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "(no key)";
+    const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::to_string(type) + ":" + std::string(data, size) : "(missing)";
+}
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Screen {
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    POINT Corner(int corner) const
+    {
+        switch (corner) {
+        case 0: return {0, 0};
+        case 1: return {width - 1, 0};
+        case 2: return {width - 1, height - 1};
+        case 3: return {0, height - 1};
+        default: return {width / 2, height / 2};
+        }
+    }
+};
+
+// A plain window of this test, in front: full screen or small.
+class FrontWindow {
+public:
+    explicit FrontWindow(bool fullScreen)
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = "HovlenTestFront";
+        RegisterClassA(&windowClass);
+        const Screen screen;
+        window_ = fullScreen ? CreateWindowExA(0, "HovlenTestFront", "Full screen", WS_POPUP | WS_VISIBLE, 0, 0,
+                                               screen.width, screen.height, nullptr, nullptr, windowClass.hInstance,
+                                               nullptr)
+                             : CreateWindowExA(0, "HovlenTestFront", "Small", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200,
+                                               200, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+        SetForegroundWindow(window_);
+    }
+    ~FrontWindow()
+    {
+        if (window_)
+            DestroyWindow(window_);
+    }
+    FrontWindow(const FrontWindow&) = delete;
+    FrontWindow& operator=(const FrontWindow&) = delete;
+    bool InFront() const { return window_ && GetForegroundWindow() == window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+class AgentTest : public testing::Test {
+protected:
+    AgentTest()
+        : corners_(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE),
+          saver_(kDesktopKey, kSaverValue),
+          dwell_(kAgentKey, kDwellValue),
+          fullScreen_(kAgentKey, kFullScreenValue)
+    {
+    }
+
+    void SetUp() override
+    {
+        watchdog_ = std::make_unique<Watchdog>(kWatchdogMs);
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        scratch_ = std::string(temp) + "hovlen_test_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(scratch_.c_str(), nullptr);
+        // The agent inherits these: its log and the fake's record land here.
+        SetEnvironmentVariableA("TMP", scratch_.c_str());
+        SetEnvironmentVariableA("TEMP", scratch_.c_str());
+        saverLog_ = scratch_ + "\\saver.log";
+        agentLog_ = scratch_ + "\\" + kLogFileName;
+        DeleteFileA(saverLog_.c_str());
+        DeleteFileA(agentLog_.c_str());
+        SetEnvironmentVariableA(FAKE_SAVER_LOG, saverLog_.c_str());
+        SetEnvironmentVariableA(FAKE_SAVER_HOLD, nullptr);
+        RunBeside("hovlen.exe", "/exit");  // one left over by an earlier test that failed
+        SetCorners("----");
+        ChooseSaver(Beside("fake_saver.exe"));
+        dwell_.Remove();
+        fullScreen_.Remove();
+        PutPointer(kNone);
+    }
+
+    void TearDown() override
+    {
+        StopAgent();
+        if (HANDLE quit = OpenEventA(EVENT_MODIFY_STATE, FALSE, FAKE_SAVER_QUIT_EVENT)) {
+            SetEvent(quit);
+            CloseHandle(quit);
+        }
+        DeleteFileA(saverLog_.c_str());
+        DeleteFileA(agentLog_.c_str());
+        RemoveDirectoryA(scratch_.c_str());
+    }
+
+    void SetCorners(const std::string& text) const
+    {
+        corners_.Set(REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+    }
+    void ChooseSaver(const std::string& path) const
+    {
+        saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1));
+    }
+
+    // Starts hovlen.exe and waits until its window answers, with the settings read.
+    void StartAgent()
+    {
+        const std::string path = Beside("hovlen.exe");
+        std::string line = "\"" + path + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        CloseHandle(process.hThread);
+        agentProcess_ = process.hProcess;
+        ASSERT_TRUE(WaitUntil([&] {
+            agent_ = FindWindowA(kAgentClass, nullptr);
+            return agent_ && Status(kStatusReloads) >= 1;
+        })) << "the agent's window did not come";
+    }
+
+    // Ends the agent through "/exit"; answers its exit code.
+    int StopAgent()
+    {
+        if (!agentProcess_)
+            return -1;
+        const int exitCode = RunBeside("hovlen.exe", "/exit");
+        DWORD code = static_cast<DWORD>(-1);
+        if (WaitForSingleObject(agentProcess_, kWaitMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(agentProcess_, &code);
+        else
+            TerminateProcess(agentProcess_, 99);
+        CloseHandle(agentProcess_);
+        agentProcess_ = nullptr;
+        agent_ = nullptr;
+        EXPECT_EQ(code, static_cast<DWORD>(kExitOk)) << "the agent's own exit code";
+        return exitCode;
+    }
+
+    LONG Status(Status which) const
+    {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(agent_, kStatusMessage, which, 0, SMTO_ABORTIFHUNG, kWaitMs, &answer))
+            return -1000;
+        return static_cast<LONG>(answer);
+    }
+
+    // Moves the pointer to a corner of the screen (kNone: the middle), waits
+    // until it is there and, with an agent, until the agent has seen it there.
+    void PutPointer(LONG corner)
+    {
+        const POINT target = Screen().Corner(static_cast<int>(corner));
+        SetCursorPos(target.x, target.y);
+        // A hand on the mouse: input that the agent's mouse hook hears.
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE;
+        SendInput(1, &input, sizeof input);
+        ASSERT_TRUE(WaitUntil([&] {
+            POINT now{};
+            GetCursorPos(&now);
+            return now.x == target.x && now.y == target.y;
+        })) << "the pointer did not settle at " << target.x << "," << target.y;
+        if (agent_) {
+            ASSERT_TRUE(WaitUntil([&] { return Status(kStatusCorner) == corner; }))
+                << "the agent did not see the pointer in corner " << corner;
+        }
+    }
+
+    // A visit to `corner` until the agent counts its dwell, and back to the middle.
+    void VisitForTheDwell(LONG corner)
+    {
+        const LONG dwells = Status(kStatusDwells);
+        PutPointer(corner);
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusDwells) > dwells; }));
+        PutPointer(kNone);
+    }
+
+    std::vector<std::string> SaverStarts() const
+    {
+        std::vector<std::string> starts;
+        for (const std::string& line : FileLines(saverLog_))
+            starts.push_back(line.substr(0, line.find('\t')));
+        return starts;
+    }
+    bool WaitForSaverStarts(size_t count) const
+    {
+        return WaitUntil([&] { return SaverStarts().size() >= count; });
+    }
+
+    KeptRegistryValue corners_;
+    KeptRegistryValue saver_;
+    KeptRegistryValue dwell_;
+    KeptRegistryValue fullScreen_;
+    std::unique_ptr<Watchdog> watchdog_;
+    std::string scratch_;
+    std::string saverLog_;
+    std::string agentLog_;
+    HANDLE agentProcess_ = nullptr;
+    HWND agent_ = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+// --- Now corners --------------------------------------------------------------------
+
+TEST_F(AgentTest, NowCornerStartsTheSaverOncePerVisitOnEveryCorner)
+{
+    SetCorners("YYYY");
+    StartAgent();
+    for (LONG corner = 0; corner < 4; ++corner) {
+        PutPointer(corner);
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == corner + 1; })) << "corner " << corner;
+        // Staying starts nothing more, however long the agent looks.
+        const LONG looks = Status(kStatusLooks);
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusLooks) >= looks + 5; }));
+        EXPECT_EQ(Status(kStatusStarts), corner + 1) << "corner " << corner;
+        PutPointer(kNone);
+    }
+    // Back again after leaving: once more.
+    PutPointer(0);
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == 5; }));
+    ASSERT_TRUE(WaitForSaverStarts(5));
+    EXPECT_EQ(SaverStarts(), Lines(5, "/s"));
+}
+
+TEST_F(AgentTest, PassThroughShorterThanTheDwellStartsNothing)
+{
+    dwell_.SetNumber(5000);  // far longer than the pass takes, even on a busy machine
+    SetCorners("Y---");
+    StartAgent();
+    PutPointer(0);
+    PutPointer(kNone);
+    EXPECT_EQ(Status(kStatusArrivals), 1);
+    EXPECT_EQ(Status(kStatusDwells), 0);
+    EXPECT_EQ(Status(kStatusStarts), 0);
+    EXPECT_EQ(SaverStarts(), Lines());
+}
+
+// --- Never corners -------------------------------------------------------------------
+
+TEST_F(AgentTest, NeverCornerKeepsTheIdleTimeShortOnlyWhileParked)
+{
+    const char* desktopValues[] = {"ScreenSaveActive", "ScreenSaveTimeOut", "ScreenSaverIsSecure", kSaverValue};
+    std::vector<std::string> before;
+    for (const char* name : desktopValues)
+        before.push_back(ReadDesktopValue(name));
+    SetCorners("--N-");
+    StartAgent();
+    PutPointer(2);
+    // Each hold is input the whole system sees: its last input moves on.
+    for (int round = 0; round < 3; ++round) {
+        const LONG holds = Status(kStatusHolds);
+        const DWORD lastInput = LastInputTick();
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusHolds) > holds; })) << "round " << round;
+        EXPECT_GT(static_cast<LONG>(LastInputTick() - lastInput), 0) << "round " << round;
+    }
+    POINT parked{};
+    GetCursorPos(&parked);
+    EXPECT_EQ(parked.x, Screen().Corner(2).x) << "the held-off input moved the pointer";
+    EXPECT_EQ(parked.y, Screen().Corner(2).y);
+
+    // Gone from the corner, the idle time grows again and nothing more is sent.
+    PutPointer(kNone);
+    const LONG holds = Status(kStatusHolds);
+    EXPECT_TRUE(WaitUntil([&] {
+        LASTINPUTINFO info{sizeof info, 0};
+        GetLastInputInfo(&info);
+        return GetTickCount() - info.dwTime >= 2500;
+    }, 20000)) << "the idle time did not grow after leaving";
+    EXPECT_EQ(Status(kStatusHolds), holds);
+
+    EXPECT_EQ(StopAgent(), kExitOk);
+    std::vector<std::string> after;
+    for (const char* name : desktopValues)
+        after.push_back(ReadDesktopValue(name));
+    EXPECT_EQ(after, before) << "a system setting stayed changed";
+}
+
+// --- When the agent does nothing ---------------------------------------------------
+
+enum class Situation { kNothing, kFullScreenInFront, kSmallWindowInFront, kFullScreenNotQuiet, kPaused, kResumed,
+                       kSaverRunning };
+
+struct QuietRow {
+    const char* name;
+    Situation situation;
+    bool starts;
+};
+
+const QuietRow kQuietRows[] = {
+    {"NothingInTheWay", Situation::kNothing, true},
+    {"FullScreenProgramInFront", Situation::kFullScreenInFront, false},
+    {"SmallWindowInFront", Situation::kSmallWindowInFront, true},
+    {"FullScreenInFrontWithQuietOff", Situation::kFullScreenNotQuiet, true},
+    {"Paused", Situation::kPaused, false},
+    {"PausedAndResumed", Situation::kResumed, true},
+    {"SaverAlreadyRunning", Situation::kSaverRunning, false},
+};
+
+class QuietTest : public AgentTest, public testing::WithParamInterface<QuietRow> {};
+
+TEST_P(QuietTest, NowCorner)
+{
+    const Situation situation = GetParam().situation;
+    SetCorners("Y---");
+    if (situation == Situation::kFullScreenNotQuiet)
+        fullScreen_.SetNumber(0);
+    if (situation == Situation::kSaverRunning)
+        SetEnvironmentVariableA(FAKE_SAVER_HOLD, "1");
+    StartAgent();
+
+    std::unique_ptr<FrontWindow> front;
+    if (situation == Situation::kFullScreenInFront || situation == Situation::kFullScreenNotQuiet ||
+        situation == Situation::kSmallWindowInFront) {
+        front = std::make_unique<FrontWindow>(situation != Situation::kSmallWindowInFront);
+        ASSERT_TRUE(WaitUntil([&] { return front->InFront(); })) << "the window did not come to the front";
+    }
+    if (situation == Situation::kPaused || situation == Situation::kResumed) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(agent_, WM_COMMAND, kMenuPause, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+        EXPECT_EQ(Status(kStatusPaused), 1);
+        if (situation == Situation::kResumed) {
+            SendMessageTimeoutA(agent_, WM_COMMAND, kMenuPause, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+            EXPECT_EQ(Status(kStatusPaused), 0);
+        }
+    }
+    if (situation == Situation::kSaverRunning) {
+        VisitForTheDwell(0);
+        ASSERT_EQ(Status(kStatusStarts), 1);
+        ASSERT_TRUE(WaitForSaverStarts(1));  // and it stays
+    }
+
+    const LONG starts = Status(kStatusStarts);
+    VisitForTheDwell(0);
+    EXPECT_EQ(Status(kStatusStarts) - starts, GetParam().starts ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, QuietTest, testing::ValuesIn(kQuietRows), RowName<QuietRow>);
+
+// --- Settings ------------------------------------------------------------------------
+
+struct StoredRow {
+    const char* name;
+    DWORD cornersType;
+    std::string cornersData;  // as stored, terminator included for text
+    const char* saver;        // beside this program; null: none chosen
+    bool starts;
+    size_t logLines;          // what the agent's log says about it
+};
+
+const StoredRow kStoredRows[] = {
+    {"TextNowCorner", REG_SZ, std::string("Y---", 5), "fake_saver.exe", true, 0},
+    {"CornersStoredAsNumber", REG_DWORD, "YYYY", "fake_saver.exe", false, 0},
+    {"CornersTooLong", REG_SZ, std::string("YYYYY", 6), "fake_saver.exe", false, 0},
+    {"CornersAsBinary", REG_BINARY, std::string("Y---", 5), "fake_saver.exe", false, 0},
+    {"NoSaverChosen", REG_SZ, std::string("Y---", 5), nullptr, false, 0},
+    {"SaverFileMissing", REG_SZ, std::string("Y---", 5), "no such saver.scr", false, 1},
+};
+
+class StoredTest : public AgentTest, public testing::WithParamInterface<StoredRow> {};
+
+TEST_P(StoredTest, TwoVisitsToTheTopLeftCorner)
+{
+    const StoredRow& row = GetParam();
+    corners_.Set(row.cornersType, row.cornersData.data(), static_cast<DWORD>(row.cornersData.size()));
+    if (row.saver)
+        ChooseSaver(Beside(row.saver));
+    else
+        saver_.Remove();
+    MessageBoxWatcher boxes;
+    StartAgent();
+    VisitForTheDwell(0);
+    VisitForTheDwell(0);
+    EXPECT_EQ(Status(kStatusStarts), row.starts ? 2 : 0);
+    if (row.starts) {
+        EXPECT_TRUE(WaitForSaverStarts(2));
+    }
+    EXPECT_EQ(SaverStarts().size(), row.starts ? 2u : 0u);
+    // Said once in the log, however often the corner is tried; never in a box.
+    EXPECT_EQ(FileLines(agentLog_).size(), row.logLines);
+    if (row.logLines > 0) {
+        EXPECT_NE(FileLines(agentLog_)[0].find("no such saver.scr"), std::string::npos) << FileLines(agentLog_)[0];
+    }
+    EXPECT_EQ(FindProcessWindow(GetProcessId(agentProcess_), "#32770", nullptr), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StoredTest, testing::ValuesIn(kStoredRows), RowName<StoredRow>);
+
+struct ReloadRow {
+    const char* name;
+    std::function<void()> tell;
+};
+
+const ReloadRow kReloadRows[] = {
+    {"ScreenSaverChanged", [] { EXPECT_EQ(CallLibrary("Screen_Saver_Changed"), 1); }},
+    {"SettingChangeBroadcast",
+     [] {
+         DWORD_PTR ignored = 0;
+         SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+     }},
+};
+
+class ReloadTest : public AgentTest, public testing::WithParamInterface<ReloadRow> {};
+
+TEST_P(ReloadTest, ANewCornerActsWithoutARestart)
+{
+    StartAgent();
+    VisitForTheDwell(0);
+    EXPECT_EQ(Status(kStatusStarts), 0);
+    SetCorners("Y---");
+    const LONG reloads = Status(kStatusReloads);
+    GetParam().tell();
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; }));
+    VisitForTheDwell(0);
+    EXPECT_EQ(Status(kStatusStarts), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReloadTest, testing::ValuesIn(kReloadRows), RowName<ReloadRow>);
+
+// --- The library and the command line --------------------------------------------
+
+TEST_F(AgentTest, DetectAnswersWhetherTheAgentRuns)
+{
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 0);
+    EXPECT_EQ(DetectSystemAgent(), 0);
+    EXPECT_EQ(CallLibrary("Screen_Saver_Changed"), 0);  // nobody to tell: nothing happens
+    StartAgent();
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 1);
+    EXPECT_EQ(DetectSystemAgent(), 1);
+    EXPECT_EQ(StopAgent(), kExitOk);
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 0);
+    EXPECT_EQ(DetectSystemAgent(), 0);
+}
+
+TEST_F(AgentTest, CommandLinesAndTheirExitCodes)
+{
+    KeptRegistryValue run(kRunKey, kRunValue);
+    run.Remove();
+    EXPECT_EQ(RunBeside("hovlen.exe", "/exit"), kExitNoAgent);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/frobnicate"), kExitBadCommand);
+    EXPECT_EQ(FindWindowA(kAgentClass, nullptr), nullptr);
+
+    StartAgent();
+    EXPECT_EQ(RunBeside("hovlen.exe", ""), kExitAlreadyRunning);
+    EXPECT_EQ(Status(kStatusReloads), 1) << "the first agent goes on";
+
+    EXPECT_EQ(RunBeside("hovlen.exe", "/install"), kExitOk);
+    HKEY key = nullptr;
+    char stored[MAX_PATH + 3] = {};
+    DWORD size = sizeof stored;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &size),
+              ERROR_SUCCESS);
+    std::string quoted(1, '"');
+    quoted += Beside("hovlen.exe");
+    quoted += '"';
+    EXPECT_EQ(std::string(stored), quoted);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/uninstall"), kExitOk);
+    EXPECT_EQ(RegQueryValueExA(key, kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/uninstall"), kExitOk) << "nothing to remove is no failure";
+
+    EXPECT_EQ(StopAgent(), kExitOk);
+    EXPECT_EQ(FindWindowA(kAgentClass, nullptr), nullptr);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/exit"), kExitNoAgent);
+}
+
+// --- The General page --------------------------------------------------------------
+
+// Runs the configuration sheet on this thread while `script` drives it from another.
+void RunSheet(const std::function<void(HWND page)>& script)
+{
+    std::thread driver([&] {
+        HWND sheet = nullptr;
+        HWND page = nullptr;
+        const bool up = WaitUntil([&] {
+            sheet = FindWindowA(nullptr, kSheetCaption);
+            page = sheet && IsWindowVisible(sheet)
+                       ? reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0))
+                       : nullptr;
+            return page != nullptr;
+        });
+        if (up)
+            script(page);
+        else
+            ADD_FAILURE() << "the sheet did not appear";
+        if (sheet && IsWindow(sheet)) {
+            SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            PostMessageA(sheet, WM_NULL, 0, 0);
+        }
+    });
+    DoConfigDialog(nullptr, 0);
+    driver.join();
+}
+
+bool Shown(HWND page, int id)
+{
+    return (GetWindowLongA(GetDlgItem(page, id), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+class PageTest : public AgentTest {
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        EnsureStarted();  // the monitor control's classes, as any framework entry does first
+        Framework().clientInstance = GetModuleHandleA(nullptr);
+        Callbacks().ExecuteUserDialog = MainExecuteUserDialog;
+    }
+};
+
+TEST_F(PageTest, ShowsTheAgentTextOnlyWhileTheAgentRuns)
+{
+    RunSheet([&](HWND page) {
+        EXPECT_FALSE(Shown(page, IDC_CORNERS_TEXT));
+        EXPECT_TRUE(Shown(page, IDC_NO_AGENT_TEXT));
+    });
+    StartAgent();
+    RunSheet([&](HWND page) {
+        EXPECT_TRUE(Shown(page, IDC_CORNERS_TEXT));
+        EXPECT_FALSE(Shown(page, IDC_NO_AGENT_TEXT));
+    });
+}
+
+TEST_F(PageTest, ACornerChangedOnThePageActsAtOnce)
+{
+    StartAgent();
+    RunSheet([&](HWND page) {
+        const LONG reloads = Status(kStatusReloads);
+        // The user picks Now for the top-left corner: the monitor control
+        // keeps it in its style and tells the page.
+        HWND monitor = GetDlgItem(page, IDC_MONITOR);
+        SetWindowLongA(monitor, GWL_STYLE, (GetWindowLongA(monitor, GWL_STYLE) & ~0x0FF0) | 0x10);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_MONITOR, BN_CLICKED), reinterpret_cast<LPARAM>(monitor));
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; }));
+        VisitForTheDwell(0);
+        EXPECT_EQ(Status(kStatusStarts), 1);
+
+        char directory[MAX_PATH] = {};
+        if (GetEnvironmentVariableA("VINTRELLE_SCREENSHOT_DIR", directory, MAX_PATH) > 0) {
+            HWND sheet = GetParent(page);
+            RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Sleep(500);  // the dialog's thread paints in its own time
+            RECT area{};
+            GetWindowRect(sheet, &area);
+            EXPECT_TRUE(SaveScreenArea(area, std::string(directory) + "\\general_page_agent.bmp"));
+        }
+    });
+    ASSERT_TRUE(WaitForSaverStarts(1));
+    EXPECT_EQ(SaverStarts(), Lines{"/s"});
+}
+
+}  // namespace
