@@ -14,7 +14,25 @@ set(ZORVIK_CMAKE_DIR lib/cmake/Zorvik)
 install(FILES framework/zorvik.h resources/zorvik_client_res.h DESTINATION include COMPONENT kit)
 install(TARGETS zorvik_framework ARCHIVE DESTINATION lib COMPONENT kit)
 install(FILES $<TARGET_OBJECTS:zorvik_resources> DESTINATION lib RENAME "${ZORVIK_RESOURCE_OBJECT}" COMPONENT kit)
-install(TARGETS zorvik RUNTIME DESTINATION bin COMPONENT kit ARCHIVE DESTINATION lib COMPONENT kit)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # The 32-bit exports are named without their "@n" (--kill-at), and the
+    # import library the link writes then names the stdcall symbols without
+    # it too, which no client can link against. This one keeps the decorated
+    # symbols and imports them by the plain names.
+    find_program(ZORVIK_DLLTOOL NAMES ${CMAKE_DLLTOOL} i686-w64-mingw32-dlltool dlltool REQUIRED)
+    set(ZORVIK_IMPORT_LIBRARY "${CMAKE_BINARY_DIR}/kit/${ZORVIK_IMPORT_NAME}")
+    add_custom_command(OUTPUT "${ZORVIK_IMPORT_LIBRARY}"
+        COMMAND "${ZORVIK_DLLTOOL}" --kill-at --dllname zorvik.dll
+                --input-def "${CMAKE_SOURCE_DIR}/framework/zorvik.def" --output-lib "${ZORVIK_IMPORT_LIBRARY}"
+        DEPENDS framework/zorvik.def
+        COMMENT "Making the import library of zorvik.dll")
+    add_custom_target(zorvik_import_library ALL DEPENDS "${ZORVIK_IMPORT_LIBRARY}")
+    add_dependencies(zorvik zorvik_import_library)
+    install(TARGETS zorvik RUNTIME DESTINATION bin COMPONENT kit)
+    install(FILES "${ZORVIK_IMPORT_LIBRARY}" DESTINATION lib COMPONENT kit)
+else()
+    install(TARGETS zorvik RUNTIME DESTINATION bin COMPONENT kit ARCHIVE DESTINATION lib COMPONENT kit)
+endif()
 
 configure_file(cmake/kit/ZorvikConfig.cmake.in "${CMAKE_BINARY_DIR}/kit/ZorvikConfig.cmake" @ONLY)
 write_basic_package_version_file("${CMAKE_BINARY_DIR}/kit/ZorvikConfigVersion.cmake"

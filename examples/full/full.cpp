@@ -214,7 +214,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_SPEED && HIWORD(wParam) == CBN_SELCHANGE) {
             const LRESULT chosen = SendDlgItemMessageA(page, IDC_SPEED, CB_GETCURSEL, 0, 0);
-            if (chosen >= kSlow && chosen <= kFast && WriteSpeed(static_cast<DWORD>(chosen)))
+            if (chosen >= 0 && chosen <= static_cast<LRESULT>(kFast) && WriteSpeed(static_cast<DWORD>(chosen)))
                 AnnounceChange(page);
             return TRUE;
         }
