@@ -39,3 +39,38 @@ write_basic_package_version_file("${CMAKE_BINARY_DIR}/kit/ZorvikConfigVersion.cm
     VERSION ${ZORVIK_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES "${CMAKE_BINARY_DIR}/kit/ZorvikConfig.cmake" "${CMAKE_BINARY_DIR}/kit/ZorvikConfigVersion.cmake"
     DESTINATION ${ZORVIK_CMAKE_DIR} COMPONENT kit)
+
+# The release: the screensaver and the programs beside it, with the kit, in
+# one ZIP per target. The hot-corner library and agent and the preview host
+# join when their targets exist; that is looked at once the whole project has
+# been read, wherever they are defined.
+install(TARGETS vintrelle RUNTIME DESTINATION bin COMPONENT saver)
+install(TARGETS zorvik RUNTIME DESTINATION bin COMPONENT saver)
+function(vintrelle_install_companions)
+    foreach(program hovlen_library hovlen_agent tevrin)
+        if(TARGET ${program})
+            install(TARGETS ${program} RUNTIME DESTINATION bin COMPONENT saver)
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vintrelle_install_companions)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(VINTRELLE_PACKAGE_ARCH i686)
+    set(VINTRELLE_SYSTEM_FOLDER "C:\\Windows\\SysWOW64 on 64-bit Windows, C:\\Windows\\System32 on 32-bit Windows")
+else()
+    set(VINTRELLE_PACKAGE_ARCH x86_64)
+    set(VINTRELLE_SYSTEM_FOLDER "C:\\Windows\\System32")
+endif()
+configure_file(cmake/kit/README.txt.in "${CMAKE_BINARY_DIR}/kit/README.txt" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/kit/README.txt" DESTINATION . COMPONENT saver)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME vintrelle)
+set(CPACK_PACKAGE_VENDOR "Tobren")
+set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_FILE_NAME "vintrelle-${CPACK_PACKAGE_VERSION}-${VINTRELLE_PACKAGE_ARCH}")
+set(CPACK_COMPONENTS_ALL saver kit)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_VINTRELLE_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/kit/split_debug.cmake")
+include(CPack)
