@@ -64,6 +64,10 @@ endif()
 configure_file(cmake/kit/README.txt.in "${CMAKE_BINARY_DIR}/kit/README.txt" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/kit/README.txt" DESTINATION . COMPONENT saver)
 
+# Installing (and so packing) builds only what it installs, not the tests:
+# tools/package and the kit tests build those targets themselves.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vintrelle)
 set(CPACK_PACKAGE_VENDOR "Tobren")
