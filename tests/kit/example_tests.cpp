@@ -28,6 +28,7 @@ constexpr DWORD kWindowTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 15000;
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kKeyHoldMs = 200;
+constexpr DWORD kStaysMs = 1000;
 // Control ids that tell the pages apart: the full example's speed box and
 // monitor, the General page's sensitivity box.
 constexpr int kFullSpeedBox = 2010;
@@ -50,9 +51,9 @@ std::string KitFile(const char* relative)
 }
 
 // One run of a program; the destructor ends it when a test left it running.
-class Run {
+class ExampleRun {
 public:
-    Run(const std::string& program, const std::string& arguments)
+    ExampleRun(const std::string& program, const std::string& arguments)
     {
         std::string commandLine = "\"" + program + "\" " + arguments;
         STARTUPINFOA startup = {};
@@ -65,15 +66,15 @@ public:
             id_ = info.dwProcessId;
         }
     }
-    ~Run()
+    ~ExampleRun()
     {
         if (Running()) {
             TerminateProcess(process_.Get(), 0xDEAD);
             WaitForSingleObject(process_.Get(), kExitTimeoutMs);
         }
     }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
+    ExampleRun(const ExampleRun&) = delete;
+    ExampleRun& operator=(const ExampleRun&) = delete;
 
     bool Started() const { return static_cast<bool>(process_); }
     DWORD Id() const { return id_; }
@@ -122,7 +123,7 @@ private:
     DWORD id_ = 0;
 };
 
-void ExpectExitsWith(const Run& run, DWORD expected)
+void ExpectExitsWith(const ExampleRun& run, DWORD expected)
 {
     DWORD code = 0;
     ASSERT_TRUE(run.WaitForExit(code)) << "the program did not end";
@@ -174,7 +175,7 @@ Picture TakePicture(const RECT& area)
 
 // True once the window shows colour and then a different picture: the
 // example draws, and what it draws moves.
-bool DrawsAndMoves(const Run& run, HWND window)
+bool DrawsAndMoves(const ExampleRun& run, HWND window)
 {
     RECT area = {};
     if (!GetWindowRect(window, &area))
@@ -188,7 +189,7 @@ bool DrawsAndMoves(const Run& run, HWND window)
     return run.WaitFor([&] { return TakePicture(area).fingerprint != first.fingerprint; });
 }
 
-bool PressKey(const Run& run, WORD key)
+bool PressKey(const ExampleRun& run, WORD key)
 {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
@@ -263,12 +264,13 @@ struct Example {
     const char* file;      // below the kit check's folder
     bool usesLibrary;      // needs zorvik.dll in the Windows directory
     bool hasOwnPage;       // its page comes first on the sheet
+    const char* previewClass;  // the class of its saver and preview windows
 };
 
 const Example kExamples[] = {
-    {"minimal", "examples/minimal.scr", false, false},
-    {"full", "examples/full.scr", false, true},
-    {"full_dll", "examples/full_dll.scr", true, true},
+    {"minimal", "examples/minimal.scr", false, false, "QoScreenSaverClass"},
+    {"full", "examples/full.scr", false, true, "ZorvikFullExample"},
+    {"full_dll", "examples/full_dll.scr", true, true, "ZorvikFullExample"},
 };
 
 void PrintTo(const Example& example, std::ostream* os)
@@ -292,7 +294,7 @@ protected:
     KeptRegistryValue noPassword_{kDesktopKey, "ScreenSaveUsePassword"};
 };
 
-HWND VisibleWindowOf(const Run& run, const char* title)
+HWND VisibleWindowOf(const ExampleRun& run, const char* title)
 {
     return FindProcessWindow(run.Id(), nullptr, title, true);
 }
@@ -301,7 +303,7 @@ HWND VisibleWindowOf(const Run& run, const char* title)
 TEST_P(ExampleTest, SaverDrawsAndAKeyClosesIt)
 {
     ASSERT_TRUE(threshold_.SetNumber(kKeyboardOnly) && noPassword_.SetNumber(0));
-    Run run(Program(), "/s");
+    ExampleRun run(Program(), "/s");
     ASSERT_TRUE(run.Started());
     const HWND saver = run.WaitFor([&] { return VisibleWindowOf(run, "SaverWindow"); });
     ASSERT_NE(nullptr, saver) << "no visible saver window";
@@ -321,7 +323,7 @@ TEST_P(ExampleTest, PreviewsInTheNamedWindow)
 {
     HostWindow host;
     ASSERT_NE(nullptr, host.Get());
-    Run run(Program(), "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host.Get())));
+    ExampleRun run(Program(), "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host.Get())));
     ASSERT_TRUE(run.Started());
     const HWND preview = run.WaitFor([&] {
         const HWND child = FindWindowExA(host.Get(), nullptr, nullptr, "SaverPreview");
@@ -335,7 +337,17 @@ TEST_P(ExampleTest, PreviewsInTheNamedWindow)
     RECT covered = {};
     ASSERT_TRUE(GetWindowRect(host.Get(), &inside) && GetWindowRect(preview, &covered));
     EXPECT_TRUE(EqualRect(&inside, &covered));
-    EXPECT_TRUE(DrawsAndMoves(run, preview)) << "the preview shows no moving picture";
+    char className[64] = {};
+    GetClassNameA(preview, className, sizeof className);
+    EXPECT_STREQ(GetParam().previewClass, className);
+    // Wine shows nothing that a window of another process paints inside a
+    // window of this one (measured: the host's grey stays on the screen), so
+    // the picture is looked at only on Windows; under Wine the same preview
+    // code is seen drawing inside the sheet's monitor control.
+    if (!UnderWine())
+        EXPECT_TRUE(DrawsAndMoves(run, preview)) << "the preview shows no moving picture";
+    // It stays until its window goes.
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
     host.Destroy();
     ExpectExitsWith(run, 2);
 }
@@ -360,7 +372,7 @@ Page CurrentPage(HWND sheet)
 TEST_P(ExampleTest, SheetShowsItsOwnPageThenTheGeneralPage)
 {
     const Example& example = GetParam();
-    Run run(Program(), "/c");
+    ExampleRun run(Program(), "/c");
     ASSERT_TRUE(run.Started());
     const HWND sheet = run.WaitFor([&] { return VisibleWindowOf(run, "Screen Saver Properties"); });
     ASSERT_NE(nullptr, sheet) << "no configuration sheet";
@@ -370,7 +382,7 @@ TEST_P(ExampleTest, SheetShowsItsOwnPageThenTheGeneralPage)
     EXPECT_EQ(0, SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
 
     if (example.hasOwnPage) {
-        EXPECT_EQ(Page::Own, run.WaitFor([&] { return CurrentPage(sheet) == Page::Own ? Page::Own : Page::None; }));
+        EXPECT_TRUE(run.WaitFor([&] { return CurrentPage(sheet) == Page::Own; })) << "the sheet opens elsewhere";
         const HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         const HWND monitor = GetDlgItem(page, kFullMonitor);
         ASSERT_NE(nullptr, monitor);
@@ -383,8 +395,7 @@ TEST_P(ExampleTest, SheetShowsItsOwnPageThenTheGeneralPage)
         EXPECT_TRUE(DrawsAndMoves(run, preview)) << "the page's preview shows no moving picture";
         SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
     }
-    EXPECT_EQ(Page::General,
-              run.WaitFor([&] { return CurrentPage(sheet) == Page::General ? Page::General : Page::None; }));
+    EXPECT_TRUE(run.WaitFor([&] { return CurrentPage(sheet) == Page::General; })) << "the General page is not next";
 
     PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     ExpectExitsWith(run, 0);
@@ -398,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(kExamples),
 TEST(BareClientTest, WarnsAboutTheMissingResourcesWhenTheDialogOpens)
 {
     const Watchdog watchdog(120000);
-    Run run(KitFile("bare/minimal_bare.scr"), "/c");
+    ExampleRun run(KitFile("bare/minimal_bare.scr"), "/c");
     ASSERT_TRUE(run.Started());
     const HWND box = run.WaitFor([&] { return FindProcessWindow(run.Id(), "#32770", "Zorvik", true); });
     ASSERT_NE(nullptr, box) << "no message box captioned \"Zorvik\"";

@@ -316,3 +316,9 @@ HWND FindProcessWindow(DWORD process, const char* className, const char* title, 
     EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&query));
     return query.found;
 }
+
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
