@@ -344,8 +344,9 @@ TEST_P(ExampleTest, PreviewsInTheNamedWindow)
     // window of this one (measured: the host's grey stays on the screen), so
     // the picture is looked at only on Windows; under Wine the same preview
     // code is seen drawing inside the sheet's monitor control.
-    if (!UnderWine())
+    if (!UnderWine()) {
         EXPECT_TRUE(DrawsAndMoves(run, preview)) << "the preview shows no moving picture";
+    }
     // It stays until its window goes.
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
     host.Destroy();
