@@ -1,15 +1,26 @@
 // The Zorvik saver framework's interface for client programs: its window
 // messages, the records that cross the client boundary and its entries.
+// Compiles as C (C11) and as C++: clients in either language include it.
 #pragma once
 
 #include <windows.h>
 #include <custcntl.h>
 #include <prsht.h>
 
-#include <cstddef>
+#include <stddef.h>
+
+// Constants with a fixed type in C++; C has int enumerators, wide enough for
+// every value below.
+#ifdef __cplusplus
+#define ZORVIK_CONSTANTS(type) enum : type
+#define ZORVIK_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define ZORVIK_CONSTANTS(type) enum
+#define ZORVIK_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
 
 // Window messages of the framework (all from WM_APP upwards).
-enum : UINT {
+ZORVIK_CONSTANTS(UINT) {
     SCRM_VERIFYPW = 0x8000,      // verify the password; TRUE when the user may leave
     SCRM_ACTIVECONFIG = 0x8001,  // open the configuration dialog over the running saver
     SCRM_PREFSCHANGED = 0x8002,  // General settings changed or applied
@@ -30,7 +41,7 @@ enum : UINT {
 };
 
 // wParam codes of SCRM_INTERNAL.
-enum : WPARAM {
+ZORVIK_CONSTANTS(WPARAM) {
     SCRINTERNAL_ASKPERIOD = 0,
     SCRINTERNAL_HADENOUGH = 1,
     SCRINTERNAL_STARTTIMER = 2,
@@ -38,7 +49,7 @@ enum : WPARAM {
 
 // The client's preferences. Field order and offsets are part of the
 // interface: 556 bytes in the 32-bit build.
-struct SaverPrefs {
+typedef struct SaverPrefs {
     LONG size;                        // set by ScrCopyPrefs, ignored by ScrSetPrefs
     BOOL allowActiveConfig;           // offer active configuration
     BOOL offerMuteSound;              // offer the "Mute Sound" setting
@@ -52,38 +63,38 @@ struct SaverPrefs {
     BOOL alwaysPassword;              // the General page says a password is always used
     BOOL neverPassword;               // the saver never requires a password
     BOOL passwordBeforeActiveConfig;  // ask for the password before the active configuration
-};
+} SaverPrefs;
 
 // The General settings as handed to clients and other windows: 24 bytes.
-struct GeneralPrefs {
+typedef struct GeneralPrefs {
     LONG size;           // set by the caller
     BYTE corners[4];     // top-left, top-right, bottom-right, bottom-left: 0 Default, 1 Now, 2 Never
     LONG muteSound;
     LONG mouseThreshold;  // pixels
     LONG passwordDelay;   // seconds
     LONG activeConfig;
-};
+} GeneralPrefs;
 
 #ifndef _WIN64
-static_assert(sizeof(SaverPrefs) == 556, "SaverPrefs is 556 bytes in the 32-bit build");
-static_assert(offsetof(SaverPrefs, prefsCallback) == 24 && offsetof(SaverPrefs, noTimers) == 28 &&
+ZORVIK_STATIC_ASSERT(sizeof(SaverPrefs) == 556, "SaverPrefs is 556 bytes in the 32-bit build");
+ZORVIK_STATIC_ASSERT(offsetof(SaverPrefs, prefsCallback) == 24 && offsetof(SaverPrefs, noTimers) == 28 &&
                   offsetof(SaverPrefs, text1) == 32 && offsetof(SaverPrefs, text2) == 288 &&
                   offsetof(SaverPrefs, alwaysPassword) == 544 &&
                   offsetof(SaverPrefs, passwordBeforeActiveConfig) == 552,
               "SaverPrefs offsets of the 32-bit build");
 #else
 // The 64-bit build differs only in the width of the pointer.
-static_assert(sizeof(SaverPrefs) == 560 && offsetof(SaverPrefs, noTimers) == 32 &&
+ZORVIK_STATIC_ASSERT(sizeof(SaverPrefs) == 560 && offsetof(SaverPrefs, noTimers) == 32 &&
                   offsetof(SaverPrefs, text1) == 36 && offsetof(SaverPrefs, passwordBeforeActiveConfig) == 556,
               "SaverPrefs offsets of the 64-bit build");
 #endif
-static_assert(sizeof(GeneralPrefs) == 24 && offsetof(GeneralPrefs, corners) == 4 &&
+ZORVIK_STATIC_ASSERT(sizeof(GeneralPrefs) == 24 && offsetof(GeneralPrefs, corners) == 4 &&
                   offsetof(GeneralPrefs, muteSound) == 8 && offsetof(GeneralPrefs, activeConfig) == 20,
               "GeneralPrefs is 24 bytes without gaps");
 
 // Flags of SCRM_PREFSCHANGED: in a PrefsChangeNotice from the General page,
 // in wParam of the relayed message.
-enum : DWORD {
+ZORVIK_CONSTANTS(DWORD) {
     SCRPREFS_KINDMASK = 0x0FFF,    // the kind of record behind the address
     SCRPREFS_GENERAL = 0x0001,     // kind: a GeneralPrefs
     SCRPREFS_CHANGED = 0x1000,     // a setting changed (or Cancel reverted them)
@@ -94,15 +105,15 @@ enum : DWORD {
 
 // What the General page sends to the configuration host with
 // SCRM_PREFSCHANGED (wParam 0). Valid only while the send lasts.
-struct PrefsChangeNotice {
+typedef struct PrefsChangeNotice {
     HWND sheet;
     DWORD flags;
     GeneralPrefs* prefs;
-};
+} PrefsChangeNotice;
 
 // Styles of the monitor control ("ZorvikMonitorClass"): a type in bits 0-1
 // and, for the corners type, one field of two bits per corner.
-enum : DWORD {
+ZORVIK_CONSTANTS(DWORD) {
     MS_NOTHING = 0x0,  // the picture alone
     MS_PREVIEW = 0x1,  // a live preview in the picture's screen
     MS_CORNERS = 0x2,  // a button in each screen corner for the hot corners
@@ -125,12 +136,12 @@ enum : DWORD {
 // The creation record of every saver and preview window, passed as the
 // window's creation parameter. DefSaverProc frees it at WM_CREATE; a client
 // procedure can read `kind` before it passes WM_CREATE on.
-struct SaverCreateParams {
+typedef struct SaverCreateParams {
     LONG reserved;  // always 0
     LONG kind;      // SCRKIND_
-};
+} SaverCreateParams;
 
-enum : LONG {
+ZORVIK_CONSTANTS(LONG) {
     SCRKIND_FULL = 0,        // the full-screen saver window
     SCRKIND_DLGPREVIEW = 1,  // a preview made by CreatePreview
     SCRKIND_SYSPREVIEW = 2,  // the preview of the preview mode
@@ -138,7 +149,11 @@ enum : LONG {
 
 // The answer of a client callback of ScrMainCallbacks that asks for the
 // framework's default.
+#ifdef __cplusplus
 constexpr LONG SCRCB_DEFAULT = 9;
+#else
+#define SCRCB_DEFAULT 9L
+#endif
 
 // Hooks of ScrMain: the client's start-up, called before the run (its answer
 // is not used).
@@ -153,7 +168,9 @@ typedef LONG(WINAPI* SCRCONFIGPROC)(HWND host, PROPSHEETHEADERA* header, LONG no
 typedef LONG(WINAPI* SCRABOUTPROC)(HWND owner);
 typedef LONG(WINAPI* SCRCHANGEPWPROC)(HWND parent);
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Runs the mode that the command line asks for with `saverProc` as the
 // procedure of the saver and preview windows ("QoScreenSaverClass"). 2 when
@@ -178,7 +195,7 @@ LRESULT WINAPI DefSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 // A new record holding the current preferences; the client owns it until it
 // hands it to ScrSetPrefs. Null when no memory is left.
-SaverPrefs* WINAPI ScrCopyPrefs();
+SaverPrefs* WINAPI ScrCopyPrefs(void);
 // Installs the preferences and frees the record (refused while a mode runs).
 void WINAPI ScrSetPrefs(SaverPrefs* prefs);
 
@@ -197,4 +214,6 @@ void WINAPI ScrHelp(HWND window, UINT command, DWORD context);
 // The monitor control's description for dialog editors: 1 control.
 UINT WINAPI MonitorControlInfo(LPCCINFOA info);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

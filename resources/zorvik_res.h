@@ -2,6 +2,9 @@
 // bitmaps and dialog templates.
 #pragma once
 
+// The numbers a client uses too.
+#include "zorvik_client_res.h"
+
 // Preview host
 #define IDS_PREVIEW_HOST 50
 #define IDS_HOST_NOT_STARTED 51
@@ -34,7 +37,6 @@
 
 // Configuration dialog
 #define IDS_ABOUT_MENU 3500
-#define IDS_SHEET_TITLE 3501
 
 // Password components
 #define IDS_PWCHANGE_LIBRARY 3520
@@ -57,12 +59,8 @@
 #define IDS_UNIT_MINUTES 3539
 #define IDS_ALWAYS_PASSWORD 3540
 #define IDS_NEVER_PASSWORD 3541
-#define IDS_HELP_FILE 3560
 
-// Icons: the program's (in the client's module) and the framework's own,
-// whose presence tells that these resources are linked in.
-#define IDI_PROGRAM_ICON 100
-#define IDI_FRAMEWORK 199
+// The framework icon's RT_ICON image.
 #define IDI_FRAMEWORK_IMAGE 3199  // the RT_ICON image of icon 199
 
 // The monitor picture with its mask, and the corner buttons by value.
@@ -76,8 +74,6 @@
 #define IDD_CONFIG_HOST 3600
 #define IDD_GENERAL_PAGE 3601
 #define IDD_ABOUT 3602
-#define IDD_CLIENT_PAGE 2003
-#define IDD_CLIENT_ABOUT 2004
 
 // Controls of the General page
 #define IDC_SENSITIVITY_GROUP 3630
@@ -94,9 +90,6 @@
 #define IDC_MUTE_SOUND 3641
 #define IDC_ACTIVE_CONFIG 3643
 #define IDC_SPECIAL_PASSWORD 3644
-
-// Controls of the About box
-#define IDC_ABOUT_VERSION 10
 
 // Help contexts of the General page
 #define IDH_CORNERS 3100

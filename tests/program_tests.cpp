@@ -561,12 +561,6 @@ bool LooksLikeTrails(const ScreenPicture& picture)
     return picture.taken && picture.coloured >= kMinTrailPixels && picture.black > picture.coloured;
 }
 
-bool UnderWine()
-{
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // A plain top-level window of the test: a preview's parent, or the
 // foreground window a configuration run takes as the sheet's owner.
 class TestWindow {

@@ -390,3 +390,9 @@ bool SaveScreenArea(const RECT& area, const std::string& path)
     ReleaseDC(nullptr, screen);
     return saved;
 }
+
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}

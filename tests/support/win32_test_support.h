@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// True when this program runs under Wine rather than Windows.
+bool UnderWine();
+
 // Dispatches the thread's messages for about `ms` milliseconds.
 void PumpMessages(DWORD ms);
 
