@@ -47,7 +47,7 @@ install(FILES "${CMAKE_BINARY_DIR}/kit/ZorvikConfig.cmake" "${CMAKE_BINARY_DIR}/
 install(TARGETS vintrelle RUNTIME DESTINATION bin COMPONENT saver)
 install(TARGETS zorvik RUNTIME DESTINATION bin COMPONENT saver)
 function(vintrelle_install_companions)
-    foreach(program hovlen_library hovlen_agent tevrin)
+    foreach(program hovlen_dll hovlen tevrin)
         if(TARGET ${program})
             install(TARGETS ${program} RUNTIME DESTINATION bin COMPONENT saver)
         endif()
