@@ -127,7 +127,7 @@ void RelayNotice(HWND host, const PrefsChangeNotice* notice)
         toParent = false;
     if (toParent) {
         if (HWND owner = GetWindow(host, GW_OWNER))
-            SendMessageA(owner, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
+            SendFromFramework(owner, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
     }
     if (toPreviews && !CurrentPrefs().prefsCallback)
         ForwardToPreviews(notice->sheet, notice);
@@ -147,7 +147,7 @@ BOOL CALLBACK ForwardToPreview(HWND window, LPARAM lParam)
         HWND inner = GetWindow(window, GW_CHILD);
         HWND preview = inner ? GetWindow(inner, GW_CHILD) : nullptr;
         if (preview)
-            SendMessageA(preview, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
+            SendFromFramework(preview, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
     }
     return TRUE;
 }
@@ -176,12 +176,11 @@ INT_PTR DoConfigDialog(HWND owner, LONG notifyParent)
 
 INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM, LPARAM lParam)
 {
-    // The host's initialisation and its notices come from its own thread:
-    // what another thread sends carries no address that may be used here.
-    if (SentFromAnotherThread())
-        return message == SCRM_PREFSCHANGED ? TRUE : FALSE;
     switch (message) {
     case WM_INITDIALOG: {
+        // Once: a later one, from anywhere, would run a second sheet.
+        if (GetWindowLongPtrA(host, GWLP_USERDATA))
+            return FALSE;
         SetWindowLongPtrA(host, GWLP_USERDATA, lParam);
         SetWindowLongPtrA(host, DWLP_USER, 0);
         const INT_PTR result = RunSheet(host);
@@ -192,7 +191,9 @@ INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM, LPARAM lPara
         return TRUE;
     }
     case SCRM_PREFSCHANGED:
-        RelayNotice(host, reinterpret_cast<const PrefsChangeNotice*>(lParam));
+        // A notice's address is used only from this thread's own senders.
+        if (FromThisThread(host, SCRM_PREFSCHANGED))
+            RelayNotice(host, reinterpret_cast<const PrefsChangeNotice*>(lParam));
         return TRUE;
     default:
         return FALSE;

@@ -269,7 +269,7 @@ void NotifyChanges(GeneralSettings* settings, HWND page, int applied)
     settings->CopyTo(prefs);
     HWND sheet = GetParent(page);
     PrefsChangeNotice notice{sheet, applied ? kGeneralApplied : kGeneralChanged, &prefs};
-    SendMessageA(GetParent(sheet), SCRM_PREFSCHANGED, 0, reinterpret_cast<LPARAM>(&notice));
+    SendFromFramework(GetParent(sheet), SCRM_PREFSCHANGED, 0, reinterpret_cast<LPARAM>(&notice));
 }
 
 namespace {
@@ -331,19 +331,6 @@ void RequestPageHelp(HWND target, bool activeConfig, UINT command)
 
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-    case WM_NOTIFY:
-    case WM_HELP:
-        // Their lParam is an address that only this thread's own senders
-        // (the sheet, the dialog manager) give; the system does not carry
-        // these between programs.
-        if (SentFromAnotherThread())
-            return FALSE;
-        break;
-    default:
-        break;
-    }
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(page, lParam);

@@ -30,6 +30,7 @@ enum Status : WPARAM {
     kStatusReloads,     // times the settings were read
     kStatusPaused,      // 1 while paused
     kStatusLooks,       // looks at the pointer so far
+    kStatusSaverRuns,   // 1 while a screensaver runs (the agent then does nothing)
     kStatusCpuMs,       // CPU time the agent has taken, in milliseconds (its own view: some
                         // systems, Wine among them, tell no other process)
 };

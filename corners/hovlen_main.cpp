@@ -188,7 +188,7 @@ private:
     void ShowMenu();
     void OnCommand(WORD command);
     bool Paused() const { return paused_ && GetTickCount() - pausedAt_ < kPauseMs; }
-    LRESULT StatusValue(WPARAM which) const;
+    LRESULT StatusValue(WPARAM which);
 
     HWND window_;
     AgentSettings settings_;
@@ -376,7 +376,7 @@ void Agent::OnCommand(WORD command)
     }
 }
 
-LRESULT Agent::StatusValue(WPARAM which) const
+LRESULT Agent::StatusValue(WPARAM which)
 {
     switch (which) {
     case kStatusCorner: return visit_.corner;
@@ -387,6 +387,7 @@ LRESULT Agent::StatusValue(WPARAM which) const
     case kStatusReloads: return reloads_;
     case kStatusPaused: return Paused() ? 1 : 0;
     case kStatusLooks: return looks_;
+    case kStatusSaverRuns: return SaverRuns() ? 1 : 0;
     case kStatusCpuMs: return static_cast<LRESULT>(CpuMs());
     default: return 0;
     }

@@ -64,6 +64,35 @@ LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
 
 }  // namespace
 
+namespace {
+
+// The send the framework makes on this thread right now, if any.
+struct FrameworkSendMark {
+    HWND target = nullptr;
+    UINT message = 0;
+};
+thread_local FrameworkSendMark t_mark;
+
+}  // namespace
+
+LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const FrameworkSendMark outer = t_mark;
+    t_mark = {target, message};
+    const LRESULT result = SendMessageA(target, message, wParam, lParam);
+    t_mark = outer;
+    return result;
+}
+
+bool FromThisThread(HWND window, UINT message)
+{
+    if (t_mark.target == window && t_mark.message == message) {
+        t_mark = {};
+        return true;
+    }
+    return !SentFromAnotherThread();
+}
+
 LPARAM FrameworkCookie()
 {
     static const LPARAM cookie = MakeCookie();

@@ -12,11 +12,21 @@
 LPARAM FrameworkCookie();
 
 // True while handling a message that another thread sent: such a sender may
-// be another program, whose values are no addresses in this process.
+// be another program, whose values are no addresses in this process. (It
+// stays true for the sends the handler makes on its own thread meanwhile.)
 inline bool SentFromAnotherThread()
 {
     return InSendMessage() != FALSE;
 }
+
+// Sends `message` to `target` as the framework itself, marking the send on
+// this thread for the receiving handler to recognise.
+LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True when the message in hand at `window` may be acted on as one of this
+// thread's own: the framework marked it as its send (the mark is taken), or
+// no other thread sent it.
+bool FromThisThread(HWND window, UINT message);
 
 // Who a posted message is for, as far as the filter is concerned.
 enum class PostTarget {

@@ -80,11 +80,11 @@ private:
     const char* prefix_;
 };
 
-// The window's own creation: on its thread, before its timer property exists.
-// A WM_CREATE from anywhere else would start the password delay anew.
+// The window's own creation comes before its timer property exists. A later
+// WM_CREATE from anywhere would start the password delay anew.
 bool IsOwnCreation(HWND window)
 {
-    return !SentFromAnotherThread() && !GetPropA(window, kTimerProperty);
+    return !GetPropA(window, kTimerProperty);
 }
 
 // The window's own destruction: DestroyWindow hides a window (or its parent)
@@ -162,11 +162,11 @@ void SaverWindowCall::Close() const
     Log("WM_CLOSE: maybe we need a password");
     LRESULT verdict = 1;
     if (NeedPassword()) {
-        SendMessageA(window_, SCRM_DIALOGACTIVE, 1, 0);
+        SendFromFramework(window_, SCRM_DIALOGACTIVE, 1, 0);
         Log("WM_CLOSE: starting verify-password message");
-        verdict = SendMessageA(window_, SCRM_VERIFYPW, 0, 0);
+        verdict = SendFromFramework(window_, SCRM_VERIFYPW, 0, 0);
         Log("WM_CLOSE: ending verify-password message");
-        SendMessageA(window_, SCRM_DIALOGACTIVE, 0, 0);
+        SendFromFramework(window_, SCRM_DIALOGACTIVE, 0, 0);
         state.cursorAtStart = CursorNow();
     }
     if (!verdict) {
@@ -239,18 +239,18 @@ void SaverWindowCall::ActiveConfiguration() const
         return;
     }
     Log("Starting active config dialog");
-    SendMessageA(window_, SCRM_DIALOGACTIVE, 1, 0);
+    SendFromFramework(window_, SCRM_DIALOGACTIVE, 1, 0);
     // The settings are the user's: once the password is due, only the user
     // may open them.
     bool allowed = true;
     if (prefs.passwordBeforeActiveConfig && NeedPassword()) {
-        allowed = SendMessageA(window_, SCRM_VERIFYPW, 0, 0) != 0;
+        allowed = SendFromFramework(window_, SCRM_VERIFYPW, 0, 0) != 0;
         if (allowed)
             state.startTicks = GetTickCount();
     }
     if (allowed)
-        SendMessageA(window_, SCRM_ACTIVECONFIG, 0, 0);
-    SendMessageA(window_, SCRM_DIALOGACTIVE, 0, 0);
+        SendFromFramework(window_, SCRM_ACTIVECONFIG, 0, 0);
+    SendFromFramework(window_, SCRM_DIALOGACTIVE, 0, 0);
     Log("Finished active config dialog");
     state.cursorAtStart = CursorNow();
 }
@@ -297,6 +297,7 @@ void SaverWindowCall::PrefsChanged(WPARAM flags, LPARAM record) const
 
 LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const bool ownThread = FromThisThread(window_, message);
     switch (message) {
     case WM_CREATE:
         if (IsOwnCreation(window_))
@@ -345,23 +346,23 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     // What changes the saver's state, or carries a record, is taken only
     // from the window's own thread (posts are filtered during a run).
     case SCRM_VERIFYPW:
-        if (SentFromAnotherThread())
+        if (!ownThread)
             break;
         return VerifyPassword();
     case SCRM_ACTIVECONFIG:
-        if (SentFromAnotherThread())
+        if (!ownThread)
             break;
         Log("SCRM_ACTIVECONFIG: going to pop up activeconfig");
         DoConfigDialog(window_, 1);
         return 1;
     case SCRM_PREFSCHANGED:
-        if (!SentFromAnotherThread())
+        if (ownThread)
             PrefsChanged(wParam, lParam);
         return 1;
     case SCRM_TIMER:
         return UnansweredTimerTick();
     case SCRM_DIALOGACTIVE:
-        if (!SentFromAnotherThread())
+        if (ownThread)
             SaverWindow().dialogActive = static_cast<BOOL>(wParam);
         break;
     case SCRM_INTERNAL:

@@ -260,23 +260,24 @@ void TimerWindowCreated(HWND window)
 LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
 {
     // From another thread only the window's own worker may ask, and it shows
-    // its record; nobody else starts or stops the timer from there.
+    // its record; nobody else starts or stops the timer from there. The
+    // framework's own posts carry their marks wherever they are dispatched.
     const bool fromAnotherThread = SentFromAnotherThread();
+    TimerData* const attached = GetTimerData(window);
+    const bool workersRecord = attached && lParam == reinterpret_cast<LPARAM>(attached);
     switch (code) {
     case SCRINTERNAL_STARTTIMER:
-        if (!fromAnotherThread)
+        if (!fromAnotherThread || lParam == FrameworkCookie())
             ScrStartTimer(window);
         break;
     case SCRINTERNAL_ASKPERIOD:
         if (TimersOff())
             break;
-        if (TimerData* data = GetTimerData(window)) {
-            if (!fromAnotherThread || lParam == reinterpret_cast<LPARAM>(data))
-                return SendMessageA(window, SCRM_TIMER, 0, 0);
-        }
+        if (attached && (!fromAnotherThread || workersRecord))
+            return SendMessageA(window, SCRM_TIMER, 0, 0);
         break;
     case SCRINTERNAL_HADENOUGH:
-        if (TimersOff() || fromAnotherThread)
+        if (TimersOff() || (fromAnotherThread && !workersRecord))
             break;
         DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
         if (TimerData* data = GetTimerData(window)) {

@@ -196,7 +196,8 @@ int Measure()
 
         std::vector<double> delays;
         for (int round = 0; round < kRounds; ++round) {
-            if (!PointerAt(width / 2, height / 2) || !WaitUntil([&] { return Status(agent, kStatusCorner) == -1; }))
+            if (!PointerAt(width / 2, height / 2) || !WaitUntil([&] { return Status(agent, kStatusCorner) == -1; }) ||
+                !WaitUntil([&] { return Status(agent, kStatusSaverRuns) == 0; }))
                 break;
             const size_t before = Starts(startsFile).size();
             if (!PointerAt(0, 0))

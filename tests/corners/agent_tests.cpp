@@ -305,6 +305,13 @@ protected:
         PutPointer(kNone);
     }
 
+    // A saver the agent started ends in its own time; until then the agent
+    // rightly does nothing.
+    void WaitForTheSaverToEnd() const
+    {
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusSaverRuns) == 0; })) << "the saver did not end";
+    }
+
     std::vector<std::string> SaverStarts() const
     {
         std::vector<std::string> starts;
@@ -345,6 +352,7 @@ TEST_F(AgentTest, NowCornerStartsTheSaverOncePerVisitOnEveryCorner)
         ASSERT_TRUE(WaitUntil([&] { return Status(kStatusLooks) >= looks + 5; }));
         EXPECT_EQ(Status(kStatusStarts), corner + 1) << "corner " << corner;
         PutPointer(kNone);
+        WaitForTheSaverToEnd();
     }
     // Back again after leaving: once more.
     PutPointer(0);
@@ -500,6 +508,7 @@ TEST_P(StoredTest, TwoVisitsToTheTopLeftCorner)
     MessageBoxWatcher boxes;
     StartAgent();
     VisitForTheDwell(0);
+    WaitForTheSaverToEnd();
     VisitForTheDwell(0);
     EXPECT_EQ(Status(kStatusStarts), row.starts ? 2 : 0);
     if (row.starts) {
