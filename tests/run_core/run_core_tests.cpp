@@ -1145,13 +1145,14 @@ TEST_F(PreviewHostTest, HostStartsFromEachPlace)
     }
 }
 
-// The bare name comes first: with it present, a program file beside the
-// program is not started (here a console build, which would answer 53).
-// Both copies see the same behaviour, the last one set.
+// The bare name comes first: with it in the current directory, the program
+// file beside the program is not started.
 TEST_F(PreviewHostTest, BareNameIsTriedFirst)
 {
+    OtherCurrentDirectory current;
+    ASSERT_TRUE(current.Made());
     HostProgram bare("child");
-    HostProgram programFile("child", FAKE_TEVRIN_CONSOLE_FILE, ProgramDirectory() + kHostProgramFile);
+    HostProgram programFile("child", FAKE_TEVRIN_FILE, ProgramDirectory() + kHostProgramFile);
     ASSERT_TRUE(bare.Copied());
     ASSERT_TRUE(programFile.Copied());
     MessageBoxWatcher boxes;
