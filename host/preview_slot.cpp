@@ -3,6 +3,7 @@
 #include "host/host_logic.h"
 #include "host/host_system.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace host {
@@ -102,13 +103,24 @@ bool PreviewSlot::Start(const std::string& path)
 
 void PreviewSlot::End()
 {
+    EndAllBut(nullptr);
+    Note(AreaNote::None);
+}
+
+void PreviewSlot::EndAllBut(HWND keep)
+{
     const AreaWindows inside = WindowsIn(area_);
+    DWORD kept = 0;
+    if (keep)
+        GetWindowThreadProcessId(keep, &kept);
     std::vector<OwnedHandle> owners;
     std::vector<HANDLE> processes;
-    if (process_) {
+    const bool endOwn = process_ && (!kept || GetProcessId(process_.Get()) != kept);
+    if (endOwn)
         processes.push_back(process_.Get());
-    }
     for (DWORD id : inside.processes) {
+        if (id == kept)
+            continue;
         OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
         if (!process)
             continue;
@@ -116,8 +128,10 @@ void PreviewSlot::End()
         owners.push_back(std::move(process));
     }
     // A preview window ends its own run when it closes.
-    for (HWND window : inside.windows)
-        PostMessageA(window, WM_CLOSE, 0, 0);
+    for (HWND window : inside.windows) {
+        if (window != keep)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+    }
     WaitForEnd(processes, kPreviewEndLimitMs);
     for (HANDLE process : processes) {
         if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
@@ -125,12 +139,25 @@ void PreviewSlot::End()
             WaitForEnd({process}, kPreviewEndLimitMs);
         }
     }
-    process_.Reset();
-    Note(AreaNote::None);
+    if (endOwn)
+        process_.Reset();
+    known_.clear();
+    if (keep)
+        known_.push_back(keep);
 }
 
 void PreviewSlot::Watch()
 {
+    const AreaWindows inside = WindowsIn(area_);
+    HWND newest = nullptr;
+    for (HWND window : inside.windows) {
+        if (std::find(known_.begin(), known_.end(), window) == known_.end())
+            newest = window;
+    }
+    if (newest && inside.windows.size() > 1)
+        EndAllBut(newest);
+    else
+        known_ = inside.windows;
     if (!process_)
         return;
     const DWORD now = GetTickCount();

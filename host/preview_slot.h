@@ -53,13 +53,17 @@ public:
     bool Start(const std::string& path);
     // Ends the preview that runs, if any, and waits for its processes.
     void End();
-    // Looks at the preview; called a few times a second.
+    // Looks at the preview; called a few times a second. A preview window
+    // that another program puts into the area while one runs takes its
+    // place: the one that ran before is ended.
     void Watch();
 
     bool Running() const { return static_cast<bool>(process_); }
 
 private:
     void Note(AreaNote note);
+    // Ends every preview but the one of window `keep` (null: all of them).
+    void EndAllBut(HWND keep);
 
     HWND area_;
     OwnedHandle process_;
@@ -67,6 +71,7 @@ private:
     DWORD windowGoneTick_ = 0;
     bool sawWindow_ = false;
     AreaNote note_ = AreaNote::None;
+    std::vector<HWND> known_;  // the preview windows the area held at the last look
 };
 
 }  // namespace host

@@ -624,6 +624,35 @@ TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
     EXPECT_TRUE(hostProcess->Running());
 }
 
+// At most one preview runs: a saver's "/p Tevrin" preview that arrives while
+// the host's own runs takes its place, and the host's own saver ends.
+TEST_F(HostTest, ArrivingPreviewReplacesTheRunningOne)
+{
+    Lay({{kVintrelle, "vintrelle.scr"}, {kPlainFake, "plain.scr"}});
+    std::unique_ptr<Process> hostProcess;
+    HWND host = StartHost(hostProcess, "\"" + folder_ / "plain.scr" + "\"");
+    ASSERT_NE(host, nullptr);
+    HWND area = AreaOf(host);
+    HWND own = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    ASSERT_NE(own, nullptr);
+    const HANDLE ownSaver = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, ProcessOf(own));
+    ASSERT_NE(ownSaver, nullptr);
+
+    Process saver(folder_ / "vintrelle.scr", "/p Tevrin", folder_.Path());
+    ASSERT_TRUE(saver.Started());
+    ASSERT_TRUE(EndDemo(saver.Id()));
+    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, kSaverPreviewTitle); });
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(WaitFor([&] { return WaitForSingleObject(ownSaver, 0) == WAIT_OBJECT_0; }, kExitCapMs), true);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(ownSaver, &code));
+    EXPECT_EQ(code, 2u);
+    CloseHandle(ownSaver);
+    EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 1; }), true);
+    EXPECT_EQ(GetWindow(area, GW_CHILD), preview);
+    EXPECT_TRUE(saver.Running());
+}
+
 // A second start brings the running host to the front and ends.
 TEST_F(HostTest, SecondStartFrontsTheRunningHost)
 {
