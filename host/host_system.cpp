@@ -3,6 +3,7 @@
 #include "framework/owned.h"
 #include "framework/system_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace host {
@@ -103,22 +104,23 @@ DesktopValues ReadDesktopValues()
 bool ApplyDesktopValues(const DesktopValues& values)
 {
     const std::string seconds = SecondsText(values.minutes);
+    const UINT secondsValue = std::clamp(values.minutes, kMinMinutes, kMaxMinutes) * 60;
     // The system's own record first, for the processes that ask it; the
     // stored values then in their usual form.
-    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(std::stoul(seconds)), nullptr,
-                          SPIF_UPDATEINIFILE);
-    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, values.saver.empty() ? FALSE : TRUE, nullptr, SPIF_UPDATEINIFILE);
+    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, secondsValue, nullptr, SPIF_UPDATEINIFILE);
+    if (!values.saver.empty())
+        SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_UPDATEINIFILE);
     OwnedKey key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(), nullptr) !=
         ERROR_SUCCESS)
         return false;
     bool written = WriteText(key.Get(), kTimeoutValue, seconds) &&
-                   WriteText(key.Get(), kSecureValue, values.secure ? "1" : "0") &&
-                   WriteText(key.Get(), kActiveValue, values.saver.empty() ? "0" : "1");
-    if (values.saver.empty())
-        RegDeleteValueA(key.Get(), kSaverValue);
-    else
-        written = WriteText(key.Get(), kSaverValue, values.saver) && written;
+                   WriteText(key.Get(), kSecureValue, values.secure ? "1" : "0");
+    // Nothing selected (the stored choice may be a file that has gone): the
+    // stored choice stays as it is.
+    if (!values.saver.empty())
+        written = WriteText(key.Get(), kSaverValue, values.saver) && WriteText(key.Get(), kActiveValue, "1") &&
+                  written;
     key.Reset();
     // Sent with a bound, as text in the wide form: a pointer cannot be posted
     // across processes, and the narrow form's text arrives garbled under Wine.

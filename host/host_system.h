@@ -15,10 +15,10 @@ namespace host {
 // The values of "Control Panel\Desktop" under the current user. A value of
 // another type than text reads as unset.
 DesktopValues ReadDesktopValues();
-// Writes the values as the system stores them (text: the saver's path,
-// seconds, "0" or "1", and the saver switched on) and tells the system and
-// every top-level window that they changed. False when a value could not be
-// written.
+// Writes the values as the system stores them (text: seconds, "0" or "1";
+// with a saver chosen, its path and the saver switched on; without one the
+// stored choice stays) and tells the system and every top-level window that
+// they changed. False when a value could not be written.
 bool ApplyDesktopValues(const DesktopValues& values);
 
 // The name a saver file is listed by: its string 1, or its file title when

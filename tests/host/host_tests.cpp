@@ -892,4 +892,23 @@ TEST_F(HostTest, ApplyWritesTheValuesAndASecondStartShowsThem)
     DestroyWindow(listener);
 }
 
+// With nothing selected (the stored choice is a file that has gone), Apply
+// writes the wait and keeps the stored choice.
+TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
+{
+    Lay({{kPlainFake, "plain.scr"}});
+    const std::string gone = folder_ / "gone.scr";
+    ASSERT_TRUE(saver_.Set(REG_SZ, gone.c_str(), static_cast<DWORD>(gone.size() + 1)));
+    std::unique_ptr<Process> process;
+    HWND host = StartHost(process);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(SelectedName(host), "(none)");
+    SendMessageA(GetDlgItem(host, kMinutesEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("3"));
+    Click(host, kApplyButton);
+
+    EXPECT_EQ(WaitFor([&] { return ReadStored("ScreenSaveTimeOut") == StoredValue{REG_SZ, "180"}; }), true);
+    EXPECT_EQ(ReadStored("SCRNSAVE.EXE"), (StoredValue{REG_SZ, gone}));
+    EXPECT_EQ(ReadStored("ScreenSaverIsSecure"), (StoredValue{REG_SZ, "0"}));
+}
+
 }  // namespace
