@@ -51,6 +51,8 @@ using OwnedBitmap = Owned<HBITMAP, DeleteObject>;
 using OwnedMemoryDC = Owned<HDC, DeleteDC>;
 using OwnedIcon = Owned<HICON, DestroyIcon>;
 using OwnedLocal = Owned<HLOCAL, LocalFree>;
+// Kernel objects with a null invalid value: processes, threads, events, mutexes.
+using OwnedHandle = Owned<HANDLE, CloseHandle>;
 
 // Keeps the object of one kind (a bitmap unless told otherwise) that a
 // device context holds, and puts it back at the end of a scope, whatever was

@@ -1,9 +1,11 @@
 #include "framework/preview_host.h"
 
 #include "framework/framework_state.h"
+#include "framework/system_paths.h"
 #include "resources/zorvik_res.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,16 +28,42 @@ HWND Fail(UINT messageId, const char* caption)
     return nullptr;
 }
 
-// Starts the host and waits until it is ready for input: 0 when it is,
-// otherwise the message that says why not.
-UINT StartHost(const std::string& name)
+// Starts one file as the host, with the lower-case name as its whole command
+// line: true when the process was made, with its handle; false with the
+// system's error otherwise.
+bool StartProcess(const std::string& file, const std::string& name, PROCESS_INFORMATION& process, DWORD& error)
 {
     std::string commandLine = name;  // CreateProcess may write into it
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    if (CreateProcessA(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_DEFAULT_ERROR_MODE | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+// Starts the host and waits until it is ready for input: 0 when it is,
+// otherwise the message that says why not. The bare name is tried first;
+// since the system takes it as a file name with no extension and no search,
+// a missing file sends the start on to the host's program file beside the
+// screensaver and then in the current directory.
+UINT StartHost(const std::string& name)
+{
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(name.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_DEFAULT_ERROR_MODE | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process))
+    DWORD error = 0;
+    bool started = StartProcess(name, name, process, error);
+    if (!started && HostFileMissing(error)) {
+        const std::string program = ModuleFileName(nullptr, MAX_PATH);
+        char current[MAX_PATH] = {};
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+        for (const std::string& file : HostFallbackFiles(program, length < MAX_PATH ? current : "", name)) {
+            started = StartProcess(file, name, process, error);
+            if (started)
+                break;
+        }
+    }
+    if (!started)
         return IDS_HOST_NOT_STARTED;
     const DWORD ready = WaitForInputIdle(process.hProcess, kPreviewHostStartLimit);
     // The host keeps running on its own; only the handles are given up.
@@ -49,6 +77,29 @@ UINT StartHost(const std::string& name)
 }
 
 }  // namespace
+
+bool HostFileMissing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::vector<std::string> HostFallbackFiles(const std::string& programPath, const std::string& currentDirectory,
+                                           const std::string& name)
+{
+    std::vector<std::string> files;
+    auto add = [&](std::string folder) {
+        if (folder.empty())
+            return;
+        if (folder.back() != '\\' && folder.back() != '/')
+            folder += '\\';
+        files.push_back(folder + name + ".exe");
+    };
+    const std::size_t slash = programPath.find_last_of("\\/");
+    if (slash != std::string::npos)
+        add(programPath.substr(0, slash + 1));
+    add(currentDirectory);
+    return files;
+}
 
 HWND LaunchPreviewHost(const char* text)
 {

@@ -29,6 +29,7 @@ namespace {
 constexpr char kWindowClass[] = "RunCoreTestWindow";
 constexpr char kHostClass[] = "tevrin";      // the preview host's main window
 constexpr char kHostProgram[] = "tevrin";    // the name the launcher starts
+constexpr char kHostProgramFile[] = "tevrin.exe";  // the host's program file, tried when the name is missing
 constexpr char kBehaviourVariable[] = "FAKE_TEVRIN_BEHAVIOUR";
 
 constexpr char kHostNotStarted[] =
@@ -314,21 +315,25 @@ void EndStartedHosts()
 
 // The launcher starts its host by application name "tevrin": like Windows,
 // Wine then looks for a file of exactly that name in the current directory
-// (a "tevrin.exe" there is not found). This puts a copy of the fake host
-// there (`file`: which build of it), behaving as `behaviour` says, and on the
-// way out ends every host that this process started and removes the copy.
+// (a "tevrin.exe" there is not found by that call). This puts a copy of the
+// fake host at `destination` (the bare name in the current directory unless
+// told otherwise; `file`: which build of the fake), behaving as `behaviour`
+// says, and on the way out ends every host that this process started and
+// removes the copy.
 class HostProgram {
 public:
-    explicit HostProgram(const char* behaviour, const char* file = FAKE_TEVRIN_FILE)
+    explicit HostProgram(const char* behaviour, const char* file = FAKE_TEVRIN_FILE,
+                         std::string destination = kHostProgram)
+        : destination_(std::move(destination))
     {
-        copied_ = CopyFileA((ProgramDirectory() + file).c_str(), kHostProgram, FALSE) != FALSE;
+        copied_ = CopyFileA((ProgramDirectory() + file).c_str(), destination_.c_str(), FALSE) != FALSE;
         SetEnvironmentVariableA(kBehaviourVariable, behaviour);
     }
     ~HostProgram()
     {
         EndStartedHosts();
         SetEnvironmentVariableA(kBehaviourVariable, nullptr);
-        DeleteFileA(kHostProgram);
+        DeleteFileA(destination_.c_str());
     }
     HostProgram(const HostProgram&) = delete;
     HostProgram& operator=(const HostProgram&) = delete;
@@ -336,13 +341,66 @@ public:
     bool Copied() const { return copied_; }
 
 private:
+    std::string destination_;
     bool copied_ = false;
 };
 
 bool NoHostProgram()
 {
     DeleteFileA(kHostProgram);
-    return GetFileAttributesA(kHostProgram) == INVALID_FILE_ATTRIBUTES;
+    DeleteFileA(kHostProgramFile);
+    DeleteFileA((ProgramDirectory() + kHostProgramFile).c_str());
+    return GetFileAttributesA(kHostProgram) == INVALID_FILE_ATTRIBUTES &&
+           GetFileAttributesA(kHostProgramFile) == INVALID_FILE_ATTRIBUTES &&
+           GetFileAttributesA((ProgramDirectory() + kHostProgramFile).c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Makes a fresh folder under the temporary directory the current directory
+// for the life of the owner, and puts the old one back after.
+class OtherCurrentDirectory {
+public:
+    OtherCurrentDirectory()
+    {
+        char old[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, old);
+        old_ = old;
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        folder_ = std::string(temp) + "tevrin_cwd_" + std::to_string(GetCurrentProcessId());
+        made_ = CreateDirectoryA(folder_.c_str(), nullptr) && SetCurrentDirectoryA(folder_.c_str());
+    }
+    ~OtherCurrentDirectory()
+    {
+        SetCurrentDirectoryA(old_.c_str());
+        RemoveDirectoryA(folder_.c_str());
+    }
+    OtherCurrentDirectory(const OtherCurrentDirectory&) = delete;
+    OtherCurrentDirectory& operator=(const OtherCurrentDirectory&) = delete;
+
+    bool Made() const { return made_; }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string old_;
+    std::string folder_;
+    bool made_ = false;
+};
+
+// The file name of a process's program, as a snapshot lists it.
+std::string ProgramFileOf(DWORD process)
+{
+    Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return {};
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == process)
+            return entry.szExeFile;
+    }
+    return {};
 }
 
 std::string ClassOf(HWND window)
@@ -371,6 +429,19 @@ HWND WaitForHostWindow(DWORD limitMs)
             return nullptr;
         PumpMessages(20);
     }
+}
+
+// Dispatches this thread's messages until no window of the host's class is
+// left or `limitMs` passes; true when none is left.
+bool WaitForNoHostWindow(DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    while (FindWindowA(kHostClass, nullptr)) {
+        if (GetTickCount() - start >= limitMs)
+            return false;
+        PumpMessages(20);
+    }
+    return true;
 }
 
 // --- Fixture -----------------------------------------------------------------
@@ -999,6 +1070,99 @@ TEST_F(PreviewHostTest, PreviewOptionRunsInsideTheHostsChild)
     EXPECT_EQ(RunChosenMode(choice), 2);
     EXPECT_EQ(Join(g_fake.calls), "MakePreview host child flag 0");
     EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
+}
+
+struct FallbackFilesCase {
+    const char* program;
+    const char* current;
+    std::vector<std::string> files;
+};
+
+// The program file is looked for beside the program, then in the current
+// directory, whichever separator ends the folder; a missing folder adds none.
+TEST(PreviewHostFilesTest, ProgramFolderThenCurrentDirectory)
+{
+    const FallbackFilesCase cases[] = {
+        {"C:\\Savers\\vintrelle.scr", "C:\\Work", {"C:\\Savers\\tevrin.exe", "C:\\Work\\tevrin.exe"}},
+        {"C:\\Savers\\vintrelle.scr", "C:\\", {"C:\\Savers\\tevrin.exe", "C:\\tevrin.exe"}},
+        {"C:\\vintrelle.scr", "D:\\Work\\", {"C:\\tevrin.exe", "D:\\Work\\tevrin.exe"}},
+        {"/unix/path/vintrelle.scr", "", {"/unix/path/tevrin.exe"}},
+        {"", "C:\\Work", {"C:\\Work\\tevrin.exe"}},
+        {"vintrelle.scr", "C:\\Work", {"C:\\Work\\tevrin.exe"}},
+        {"", "", {}},
+    };
+    for (const FallbackFilesCase& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " | " + c.current);
+        EXPECT_EQ(HostFallbackFiles(c.program, c.current, "tevrin"), c.files);
+    }
+    EXPECT_TRUE(HostFileMissing(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(HostFileMissing(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(HostFileMissing(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(HostFileMissing(ERROR_BAD_EXE_FORMAT));
+}
+
+struct StartPlaceCase {
+    const char* place;
+    bool elsewhere;           // the current directory is another folder than the program's
+    const char* destination;  // relative: in the current directory
+    const char* startedFile;  // the started process's program file
+};
+
+// The bare name in the current directory, else the program file beside the
+// program, else the program file in the current directory: each starts the
+// host with the same wait, and its child comes back without a box.
+TEST_F(PreviewHostTest, HostStartsFromEachPlace)
+{
+    const std::string beside = ProgramDirectory() + kHostProgramFile;
+    const StartPlaceCase cases[] = {
+        {"bare name in the current directory", false, kHostProgram, kHostProgram},
+        {"program file beside the program", true, beside.c_str(), kHostProgramFile},
+        {"program file in the current directory", true, kHostProgramFile, kHostProgramFile},
+    };
+    for (const StartPlaceCase& c : cases) {
+        SCOPED_TRACE(c.place);
+        std::unique_ptr<OtherCurrentDirectory> current;
+        if (c.elsewhere) {
+            current = std::make_unique<OtherCurrentDirectory>();
+            ASSERT_TRUE(current->Made());
+        }
+        {
+            HostProgram program("child", FAKE_TEVRIN_FILE, c.destination);
+            ASSERT_TRUE(program.Copied());
+            MessageBoxWatcher boxes;
+
+            HWND child = LaunchPreviewHost("p tevrin");
+
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(ClassOf(GetParent(child)), kHostClass);
+            EXPECT_TRUE(OfAnotherProcess(child));
+            EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
+            const std::vector<DWORD> hosts = StartedHosts();
+            ASSERT_EQ(hosts.size(), 1u);
+            EXPECT_EQ(ProgramFileOf(hosts[0]), c.startedFile);
+        }
+        ASSERT_EQ(WaitForNoHostWindow(5000), true) << "the host did not end";
+    }
+}
+
+// The bare name comes first: with it in the current directory, the program
+// file beside the program is not started.
+TEST_F(PreviewHostTest, BareNameIsTriedFirst)
+{
+    OtherCurrentDirectory current;
+    ASSERT_TRUE(current.Made());
+    HostProgram bare("child");
+    HostProgram programFile("child", FAKE_TEVRIN_FILE, ProgramDirectory() + kHostProgramFile);
+    ASSERT_TRUE(bare.Copied());
+    ASSERT_TRUE(programFile.Copied());
+    MessageBoxWatcher boxes;
+
+    EXPECT_NE(LaunchPreviewHost("p tevrin"), nullptr);
+
+    EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
+    const std::vector<DWORD> hosts = StartedHosts();
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(ProgramFileOf(hosts[0]), kHostProgram);
 }
 
 // When the host cannot be reached the user is told, and since the name is no

@@ -1,0 +1,227 @@
+// Figures of the preview host for tools/bench:
+//   host_start_ready     from the start of tevrin.exe to input idle with its
+//                        preview area present (median of several starts)
+//   host_switch_preview  from selecting a saver in the list to its preview
+//                        window being visible in the area (median)
+// The program also plays the savers it switches between: started with /p and
+// a window number, it fills that window with a child of its own until the
+// window closes it.
+#include "tools/bench_clock.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kHostClass[] = "tevrin";
+constexpr char kPreviewClass[] = "HostBenchPreview";
+constexpr int kSaverList = 101;  // the host's list of savers
+constexpr int kStartRounds = 7;
+constexpr int kSwitchRounds = 15;
+constexpr DWORD kCapMs = 20000;
+
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        PostQuitMessage(2);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The saver's part: a preview child in `parent` until it is closed.
+int RunPreview(HWND parent)
+{
+    RECT area = {};
+    if (!GetClientRect(parent, &area))
+        return 1;
+    WNDCLASSA previewClass = {};
+    previewClass.lpfnWndProc = PreviewProc;
+    previewClass.hInstance = GetModuleHandleA(nullptr);
+    previewClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    previewClass.lpszClassName = kPreviewClass;
+    RegisterClassA(&previewClass);
+    if (!CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom, parent, nullptr,
+                         previewClass.hInstance, nullptr))
+        return 1;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 2;
+}
+
+std::string OwnPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of("\\/"));
+}
+
+// Waits, answering nothing, until `done` holds or the cap passes; false then.
+template <typename Done>
+bool Await(Done done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= kCapMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    return true;
+}
+
+HWND VisiblePreviewIn(HWND area)
+{
+    HWND child = GetWindow(area, GW_CHILD);
+    return child && IsWindowVisible(child) ? child : nullptr;
+}
+
+struct Bed {
+    std::string folder;
+    std::string host;
+    std::vector<std::string> files;
+    ~Bed()
+    {
+        for (const std::string& file : files)
+            DeleteFileA(file.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+};
+
+bool Lay(Bed& bed)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bed.folder = std::string(temp) + "tevrin_bench_" + std::to_string(GetCurrentProcessId()) + "_" +
+                     std::to_string(attempt);
+        if (CreateDirectoryA(bed.folder.c_str(), nullptr))
+            break;
+        bed.folder.clear();
+    }
+    if (bed.folder.empty())
+        return false;
+    const std::string built = FolderOf(FolderOf(OwnPath())) + "\\host\\tevrin.exe";
+    const std::pair<std::string, std::string> copies[] = {
+        {built, "tevrin.exe"}, {OwnPath(), "bencha.scr"}, {OwnPath(), "benchb.scr"}};
+    for (const auto& [from, name] : copies) {
+        const std::string to = bed.folder + "\\" + name;
+        if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+            return false;
+        bed.files.push_back(to);
+    }
+    bed.host = bed.folder + "\\tevrin.exe";
+    return true;
+}
+
+PROCESS_INFORMATION StartHost(const Bed& bed)
+{
+    std::string line = "\"" + bed.host + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(bed.host.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, bed.folder.c_str(),
+                        &startup, &info))
+        info = {};
+    return info;
+}
+
+void CloseHost(PROCESS_INFORMATION& info)
+{
+    if (HWND host = FindWindowA(kHostClass, nullptr))
+        PostMessageA(host, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info.hProcess, kCapMs) == WAIT_TIMEOUT)
+        TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
+bool Fail(const char* what)
+{
+    std::fprintf(stderr, "host-bench: %s\n", what);
+    return false;
+}
+
+bool MeasureStart(const Bed& bed, std::vector<double>& times)
+{
+    for (int round = 0; round < kStartRounds; ++round) {
+        const double start = Now();
+        PROCESS_INFORMATION info = StartHost(bed);
+        if (!info.hProcess)
+            return Fail("cannot start tevrin.exe");
+        const bool idle = WaitForInputIdle(info.hProcess, kCapMs) == 0;
+        HWND host = nullptr;
+        const bool ready = idle && Await([&] {
+                               host = FindWindowA(kHostClass, nullptr);
+                               return host && IsWindowVisible(host) && GetWindow(host, GW_CHILD);
+                           });
+        const double end = Now();
+        CloseHost(info);
+        if (!ready)
+            return Fail("the host did not become ready");
+        times.push_back(end - start);
+    }
+    return true;
+}
+
+bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
+{
+    PROCESS_INFORMATION info = StartHost(bed);
+    if (!info.hProcess || WaitForInputIdle(info.hProcess, kCapMs) != 0)
+        return Fail("the host did not start");
+    HWND host = nullptr;
+    if (!Await([&] { return (host = FindWindowA(kHostClass, nullptr)) != nullptr; }))
+        return Fail("no host window");
+    HWND area = GetWindow(host, GW_CHILD);
+    HWND list = GetDlgItem(host, kSaverList);
+    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    bool ok = area && count >= 2;
+    HWND previous = nullptr;
+    for (int round = 0; ok && round < kSwitchRounds; ++round) {
+        const double start = Now();
+        SendMessageA(list, CB_SETCURSEL, round % 2, 0);
+        SendMessageA(host, WM_COMMAND, MAKEWPARAM(kSaverList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        HWND shown = nullptr;
+        ok = Await([&] {
+            shown = VisiblePreviewIn(area);
+            return shown && shown != previous;
+        });
+        times.push_back(Now() - start);
+        previous = shown;
+    }
+    CloseHost(info);
+    return ok || Fail("a preview did not come");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Started by the host as a saver: "/p <window>" makes a preview, any
+    // other option ends at once.
+    if (argc >= 2 && (argv[1][0] == '/' || argv[1][0] == '-')) {
+        if ((argv[1][1] == 'p' || argv[1][1] == 'P') && argc >= 3)
+            return RunPreview(reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[2], nullptr, 10))));
+        return 0;
+    }
+    Bed bed;
+    if (!Lay(bed))
+        return Fail("cannot lay out its folder"), 1;
+    std::vector<double> start;
+    std::vector<double> switches;
+    if (!MeasureStart(bed, start) || !MeasureSwitch(bed, switches))
+        return 1;
+    std::printf("host_start_ready: %.1f ms\n", Median(start) * 1000.0);
+    std::printf("host_switch_preview: %.1f ms\n", Median(switches) * 1000.0);
+    return 0;
+}
