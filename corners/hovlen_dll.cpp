@@ -4,10 +4,9 @@
 // starts nothing and never waits on the agent.
 #include "corners/agent_protocol.h"
 #include "framework/owned.h"
+#include "framework/runtime_release.h"
 
 #include <windows.h>
-
-using OwnedHandle = Owned<HANDLE, CloseHandle>;
 
 // 1 when the agent runs in the caller's session, else 0.
 extern "C" LONG WINAPI System_Agent_Detect()
@@ -25,7 +24,8 @@ extern "C" LONG WINAPI Screen_Saver_Changed()
     return PostMessageA(agent, corners::kReloadMessage, 0, 0) ? 1 : 0;
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
+    ReleaseRuntimeReserve(reason, reserved);
     return TRUE;
 }

@@ -21,7 +21,6 @@
 namespace {
 
 using namespace corners;
-using OwnedHandle = Owned<HANDLE, CloseHandle>;
 using OwnedMenu = Owned<HMENU, DestroyMenu>;
 
 constexpr UINT_PTR kPollTimer = 1;

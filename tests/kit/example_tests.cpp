@@ -19,8 +19,6 @@
 
 namespace {
 
-using OwnedHandle = Owned<HANDLE, CloseHandle>;
-
 constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
 constexpr char kDesktopKey[] = "Control Panel\\Desktop";
 constexpr DWORD kKeyboardOnly = 999999;
