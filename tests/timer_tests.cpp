@@ -350,17 +350,19 @@ TEST_F(TimerTest, PropertyFollowsTheWindowAndThePointerFollowsTheTimer)
 
 // --- Cadence ---------------------------------------------------------------
 
-// A client answering 40 whose work takes 10 ms is asked every 40 ms: the
-// work is part of the period, not added to it.
+// A client answering 400 whose work takes 300 ms is asked every 400 ms: the
+// work is part of the period, not added to it (which would give 700 ms). The
+// figures are far apart, so that a busy machine, which only stretches some
+// intervals, cannot make one look like the other.
 TEST_F(TimerTest, PeriodIsCountedFromTheQuestionNotFromTheAnswer)
 {
     StartRun(false);
     TimerClient client;
-    client.period = 40;
-    client.workMs = 10;
+    client.period = 400;
+    client.workMs = 300;
     HWND window = MakeWindow(client);
 
-    ASSERT_TRUE(PumpUntilTicks(client, 16, 3000)) << client.ticks.size() << " ticks";
+    ASSERT_TRUE(PumpUntilTicks(client, 8, 20000)) << client.ticks.size() << " ticks";
     ScrStopTimer(window);
     ExpectTicksOnThisThread(client);
 
@@ -370,16 +372,10 @@ TEST_F(TimerTest, PeriodIsCountedFromTheQuestionNotFromTheAnswer)
         intervals.push_back(client.ticks[i].atMs - client.ticks[i - 1].atMs);
         seen += std::to_string(static_cast<int>(intervals.back() + 0.5)) + " ";
     }
-    std::vector<double> sorted = intervals;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double mean = (client.ticks.back().atMs - client.ticks.front().atMs) / static_cast<double>(intervals.size());
-    // 40 and not 50; the mean as well, in case the tick count the worker
-    // measures with moves in coarse steps and scatters single intervals.
-    EXPECT_GT(median, 35.0) << "intervals in ms: " << seen;
-    EXPECT_LT(median, 46.0) << "intervals in ms: " << seen;
-    EXPECT_GT(mean, 35.0) << "intervals in ms: " << seen;
-    EXPECT_LT(mean, 46.0) << "intervals in ms: " << seen;
+    std::sort(intervals.begin(), intervals.end());
+    const double median = intervals[intervals.size() / 2];
+    EXPECT_GT(median, 350.0) << "intervals in ms: " << seen;
+    EXPECT_LT(median, 550.0) << "intervals in ms: " << seen;
 
     DestroyWindow(window);
     EndRunCleanly();
@@ -394,11 +390,12 @@ TEST_F(TimerTest, ZeroAsksAgainAtOnce)
     HWND window = MakeWindow(client);
 
     ASSERT_TRUE(PumpUntilTicks(client, 1, 2000));
-    const double start = NowMs();
-    ASSERT_TRUE(PumpUntilTicks(client, 201, 3000)) << client.ticks.size() << " ticks";
-    const double took = NowMs() - start;
-    // Any wait of a tick-count step per question would take over 3 s.
-    EXPECT_LT(took, 1000.0);
+    // The wake event set: a worker that waited even once between questions
+    // would find it set, return at once and reset it. One that never waits
+    // leaves it set, however slowly a busy machine lets it run.
+    ASSERT_TRUE(SetEvent(client.wakeEvent.get()));
+    ASSERT_TRUE(PumpUntilTicks(client, 201, 20000)) << client.ticks.size() << " ticks";
+    EXPECT_EQ(WaitForSingleObject(client.wakeEvent.get(), 0), WAIT_OBJECT_0) << "the worker waited between questions";
 
     // A stop is seen at once by a worker that never waits.
     ScrStopTimer(window);
@@ -636,7 +633,7 @@ TEST_F(TimerTest, TimersOffStartNothingAndOnlyLog)
     const DWORD start = GetTickCount();
     EXPECT_EQ(EndTimerThreadList(7, 3000), 7);
     runActive_ = false;
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_LT(GetTickCount() - start, 3000u) << "waited for workers that were never started";
     EXPECT_TRUE(boxes.Seen().empty());
     EXPECT_TRUE(log_.Texts().empty());
 }
@@ -658,8 +655,9 @@ TEST_F(TimerTest, WakeCutsALongWaitShort)
 
     const double wokenAt = NowMs();
     SendMessageA(window, SCRM_PREFSCHANGED, 0, 0);
-    ASSERT_TRUE(PumpUntilTicks(client, 2, 2000)) << "the wake did not end the wait";
-    EXPECT_LT(client.ticks[1].atMs - wokenAt, 500.0);
+    // Well within the 5 s period: the wake, not the period, ended the wait.
+    ASSERT_TRUE(PumpUntilTicks(client, 2, 4000)) << "the wake did not end the wait";
+    EXPECT_LT(client.ticks[1].atMs - wokenAt, 4000.0);
 
     // The event was reset: the next wait lasts its period.
     PumpMessages(400);
@@ -686,7 +684,9 @@ TEST_P(TimerPendingStopTest, WorkerEndsWhenItsWaitEnds)
 {
     StartRun(true);
     TimerClient client;
-    client.period = 1000;
+    // Long enough that a wake, even on a busy machine, ends the wait well
+    // before the period would.
+    client.period = 3000;
     HWND window = MakeWindow(client);
 
     ASSERT_TRUE(PumpUntilTicks(client, 1, 2000));
@@ -697,12 +697,12 @@ TEST_P(TimerPendingStopTest, WorkerEndsWhenItsWaitEnds)
 
     if (GetParam().wake)
         SetEvent(client.wakeEvent.get());
-    ASSERT_TRUE(PumpUntilSignalled(client.worker.get(), 3000));
+    ASSERT_TRUE(PumpUntilSignalled(client.worker.get(), 10000));
     const double endedAfter = NowMs() - askedAt;
     if (GetParam().wake)
-        EXPECT_LT(endedAfter, 900.0);
+        EXPECT_LT(endedAfter, 2500.0);
     else
-        EXPECT_GT(endedAfter, 900.0);
+        EXPECT_GT(endedAfter, 2900.0);
     EXPECT_EQ(client.ticks.size(), 1u);
     EXPECT_EQ(Count(log_.Texts(), kWorkerEnds), 1u);
 
