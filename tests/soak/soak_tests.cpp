@@ -30,8 +30,9 @@ struct SoakCase {
 
 const SoakCase kCases[] = {
     {"saver_window", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
-    {"preview_plain", {Kind::Kernel, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
-    {"preview_monitor", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey, Kind::Thread}, kPrivateBoundKiB},
+    // A preview reads no settings: those belong to the full-screen saver.
+    {"preview_plain", {Kind::Kernel, Kind::User, Kind::Thread}, kPrivateBoundKiB},
+    {"preview_monitor", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::Thread}, kPrivateBoundKiB},
     {"sheet_cancel", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kPrivateBoundKiB},
     {"sheet_change_ok", {Kind::Kernel, Kind::Gdi, Kind::User, Kind::RegKey}, kPrivateBoundKiB},
     // Linked in, the About box takes nothing through the counted calls.
