@@ -435,10 +435,11 @@ bool MoveMouseTo(POINT to)
     return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
-// Waits, at most a second, until the cursor reads `at`.
+// Waits until the cursor reads `at`, long enough to outlast a stall of the
+// display server on a loaded machine.
 bool CursorReaches(POINT at)
 {
-    constexpr DWORD kCapMs = 1000;
+    constexpr DWORD kCapMs = 10000;
     constexpr DWORD kPollMs = 10;
     const DWORD start = GetTickCount();
     for (;;) {

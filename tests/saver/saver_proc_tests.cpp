@@ -87,6 +87,9 @@ constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
 constexpr char kSheetTitle[] = "Screen Saver Properties";
 constexpr char kPlainParentClass[] = "SaverProcTestParent";
 constexpr DWORD kWatchdogMs = 30000;
+// How long a saver that is to close may take: a closing saver ends the wait
+// at once, so the cap only needs to outlast a loaded machine's stalls.
+constexpr DWORD kCloseCapMs = 10000;
 constexpr POINT kStart = {400, 300};  // where the cursor stands when a window is made
 
 constexpr char kFull[] = "full DefSaverProc: ";
@@ -301,7 +304,7 @@ void Pump(DWORD ms)
 void PumpSettled(HWND window, bool toClose, DWORD ms = 150)
 {
     if (toClose)
-        PumpUntil([window] { return !IsWindow(window); }, 1500);
+        PumpUntil([window] { return !IsWindow(window); }, kCloseCapMs);
     Pump(toClose ? 30 : ms);
 }
 
@@ -717,7 +720,7 @@ TEST_F(SaverProcTest, RealMouseMoveBeyondTheThresholdCloses)
     Pump(150);
     ExpectOpen(saver);
     SendMouse(MOUSEEVENTF_MOVE, {kStart.x + 80, kStart.y});
-    PumpUntil([&] { return !IsWindow(saver); }, 1000);
+    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
     ExpectClosed(saver);
     EXPECT_NE(std::find(g_client.messages.begin(), g_client.messages.end(), WM_MOUSEMOVE), g_client.messages.end());
 }
@@ -836,7 +839,7 @@ TEST_P(SaverProcRealInput, Closes)
     Pump(50);
     log_.Clear();
     GetParam().send();
-    PumpUntil([&] { return !IsWindow(saver); }, 1000);
+    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
     ExpectClosed(saver);
     const Texts sequence = Sequence();
     ASSERT_FALSE(sequence.empty());
@@ -1247,7 +1250,7 @@ TEST_F(SaverProcTest, LosingTheForegroundClosesTheSaver)
     ASSERT_TRUE(IsWindow(saver));
     HWND other = MakeParent();
     SetForegroundWindow(other);
-    PumpUntil([&] { return !IsWindow(saver); }, 1000);
+    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
     ExpectClosed(saver);
     const Texts sequence = Sequence();
     EXPECT_NE(std::find(sequence.begin(), sequence.end(), Full(kDeactivated)), sequence.end());

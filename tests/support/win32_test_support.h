@@ -18,8 +18,10 @@ void PumpMessages(DWORD ms);
 // true when it did. Under Wine's virtual desktop the pointer events of a move
 // reach the desktop's own process later, and a late one of an earlier move
 // can put the cursor back for a moment: so the desktop is asked to catch up
-// on its events, and the cursor must read `at` several times in a row.
-bool SettleCursor(POINT at, DWORD capMs = 3000);
+// on its events, and the cursor must read `at` several times in a row. The
+// cap outlasts the display server's stalls on a loaded machine (seen: over
+// 6 s), which hold the cursor and window creation alike.
+bool SettleCursor(POINT at, DWORD capMs = 10000);
 
 // The primary display's mode.
 struct DisplayMode {
