@@ -415,9 +415,18 @@ bool PressKey(const ProgramRun& run, WORD key)
     return down && up;
 }
 
+// Keys go to the foreground window, which under Wine changes only once the
+// desktop's process has taken the request in.
 bool PressKey(const ProgramRun& run, HWND window, WORD key)
 {
+    constexpr DWORD kForegroundCapMs = 10000;
     SetForegroundWindow(window);
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != window) {
+        if (GetTickCount() - start >= kForegroundCapMs)
+            return false;
+        Sleep(kPollMs);
+    }
     return PressKey(run, key);
 }
 

@@ -147,30 +147,11 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Dispatches this thread's messages until `done` holds or `limitMs` passes;
-// true when it held.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
 // Dispatches messages while waiting for `handle`: a worker may need an
 // answer from this thread before it can end.
 bool PumpUntilSignalled(HANDLE handle, DWORD limitMs)
 {
-    return PumpUntil([handle] { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }, limitMs);
+    return PumpMessagesUntil([handle] { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }, limitMs);
 }
 
 size_t Count(const Texts& texts, const std::string& line)
@@ -259,7 +240,7 @@ protected:
 
     bool PumpUntilTicks(const TimerClient& client, size_t count, DWORD limitMs)
     {
-        return PumpUntil([&] { return client.ticks.size() >= count; }, limitMs);
+        return PumpMessagesUntil([&] { return client.ticks.size() >= count; }, limitMs);
     }
 
     static void ExpectTicksOnThisThread(const TimerClient& client)
@@ -426,7 +407,7 @@ TEST_P(TimerOneTickTest, StopsAfterTheFirstTick)
     client.period = -1;
     HWND window = MakeWindow(client);
 
-    ASSERT_TRUE(PumpUntil([&] { return client.internal.size() >= 3; }, 2000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return client.internal.size() >= 3; }, 2000));
     ASSERT_TRUE(client.worker);
     EXPECT_TRUE(PumpUntilSignalled(client.worker.get(), 2000)) << "the worker did not end";
     EXPECT_NE(GetPropA(window, kTimerProperty), nullptr);
@@ -808,7 +789,7 @@ TEST_F(TimerTest, UnexpectedThreadMessageIsShownAndTheWorkerCarriesOn)
 
     ASSERT_TRUE(PostThreadMessageA(client.workerId, WM_USER + 5, 1, 2));
     HWND box = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (box = FindWindowA("#32770", "Thread message")) != nullptr; }, 2000));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return (box = FindWindowA("#32770", "Thread message")) != nullptr; }, 2000));
     char text[200] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
     EXPECT_STREQ(text, "Thread message: msg=405 wParam=1 lParam=2");
@@ -881,7 +862,7 @@ TEST_F(TimerTest, EndOfRunWaitsForMoreThanOneWaitCanTake)
         clients.back()->period = 300 + 5 * (kWindows - 1 - i);
         MakeWindow(*clients.back());
     }
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(PumpMessagesUntil(
         [&] {
             return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return !c->ticks.empty(); });
         },
@@ -909,7 +890,7 @@ TEST_F(TimerTest, RunLeavesNoHandleBehind)
         clients.back()->period = 20;
         MakeWindow(*clients.back());
     }
-    ASSERT_TRUE(PumpUntil(
+    ASSERT_TRUE(PumpMessagesUntil(
         [&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return !c->ticks.empty(); }); },
         5000));
     for (HWND window : windows_)

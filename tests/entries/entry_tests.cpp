@@ -43,7 +43,6 @@ using named_rows::RowName;
 // and none of these is a speed check.
 constexpr DWORD kAppearMs = 15000;
 constexpr DWORD kExitMs = 15000;
-constexpr DWORD kPollMs = 20;
 constexpr char kQoClass[] = "QoScreenSaverClass";
 constexpr char kDummyClass[] = "DummyScreenSaverClass";
 constexpr char kSheetTitle[] = "Screen Saver Properties";
@@ -74,20 +73,6 @@ std::string NumberText(HWND window)
 bool CommandLineNamesNoMode()
 {
     return ChooseMode(GetCommandLineA()).mode == RunMode::None;
-}
-
-// Waits for `done` while this thread's windows keep getting their messages
-// (a client making a child of a test window sends to it).
-bool PumpUntil(const std::function<bool()>& done, DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-        PumpMessages(kPollMs);
-    }
 }
 
 // --- one run of the client program ----------------------------------------------
@@ -163,7 +148,7 @@ public:
     // The exit code, or -1 when the client did not end in time.
     long ExitCode() const
     {
-        if (!started_ || !PumpUntil([&] { return !Running(); }, kExitMs))
+        if (!started_ || !PumpMessagesUntil([&] { return !Running(); }, kExitMs))
             return -1;
         DWORD code = 0;
         GetExitCodeProcess(info_.hProcess, &code);
@@ -174,7 +159,7 @@ public:
     HWND WaitForWindow(const char* className, const char* title) const
     {
         HWND found = nullptr;
-        PumpUntil(
+        PumpMessagesUntil(
             [&] {
                 found = FindWindowNow(className, title);
                 return found != nullptr || !Running();
@@ -223,7 +208,7 @@ public:
     // Waits until the client has reported an event of that name.
     bool WaitForEvent(const std::string& name) const
     {
-        return PumpUntil([&] { return !Events(name).empty() || !Running(); }, kAppearMs) && !Events(name).empty();
+        return PumpMessagesUntil([&] { return !Events(name).empty() || !Running(); }, kAppearMs) && !Events(name).empty();
     }
 
     // The client's own module instance, as it reported it.
@@ -275,7 +260,7 @@ public:
     HWND WaitForPreview(const ClientRun& run) const
     {
         HWND preview = nullptr;
-        PumpUntil(
+        PumpMessagesUntil(
             [&] {
                 // Found only once shown: the creation sets WS_VISIBLE last.
                 preview = FindWindowExA(window_, nullptr, kDummyClass, "SaverPreview");
@@ -679,7 +664,7 @@ TEST(EntryCallbacksRunTest, WithoutCallbacksTheFrameworkRunsTheSheetAndItsAboutB
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
     PostMessageA(about, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
     CancelSheet(sheet);
     EXPECT_EQ(run.ExitCode(), 0);
 }
@@ -777,7 +762,7 @@ TEST(EntryCallbacksRunTest, ShowAboutAnswering9ShowsTheFrameworksAboutBoxAnd0Not
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
             PostMessageA(about, WM_COMMAND, IDOK, 0);
-            ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
         } else {
             // Sent: when it returns, the callback and whatever followed it are over.
             DWORD_PTR unused = 0;
@@ -908,9 +893,9 @@ TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning
     EXPECT_EQ(run.Events("verify").size(), 1u);
 
     CancelSheet(sheet);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(sheet) || !run.Running(); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(sheet) || !run.Running(); }, kExitMs));
     // Whatever a lost saver would do, it does by now: its run would end.
-    EXPECT_FALSE(PumpUntil([&] { return !run.Running(); }, 1000)) << "the saver's run ended with the sheet";
+    EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, 1000)) << "the saver's run ended with the sheet";
     EXPECT_TRUE(IsWindow(saver));
     EXPECT_EQ(run.Events("verify").size(), 1u) << "asked for the password without input";
 
@@ -979,7 +964,7 @@ TEST(EntryHostRunTest, DefaultHostSaverHasTheGrayClassBackground)
     HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
     ASSERT_NE(saver, nullptr);
     const HDC screen = GetDC(nullptr);
-    const bool gray = PumpUntil(
+    const bool gray = PumpMessagesUntil(
         [&] {
             return GetPixel(screen, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2) ==
                    RGB(128, 128, 128);
@@ -1026,7 +1011,7 @@ TEST(EntryHostRunTest, DefaultHostIsAskedForTheSheetAndAboutBoxAndGetsTheFramewo
     HWND about = run.WaitForWindow("#32770", kAboutTitle);
     ASSERT_NE(about, nullptr);
     PostMessageA(about, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(about); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
     CancelSheet(sheet);
     EXPECT_EQ(run.ExitCode(), 0);
 

@@ -87,9 +87,10 @@ constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
 constexpr char kSheetTitle[] = "Screen Saver Properties";
 constexpr char kPlainParentClass[] = "SaverProcTestParent";
 constexpr DWORD kWatchdogMs = 30000;
-// How long a saver that is to close may take: a closing saver ends the wait
-// at once, so the cap only needs to outlast a loaded machine's stalls.
-constexpr DWORD kCloseCapMs = 10000;
+// How long something that is to happen (a close, a tick, the foreground) may
+// take: it ends the wait at once, so the cap only needs to outlast a loaded
+// machine's stalls.
+constexpr DWORD kEventCapMs = 10000;
 constexpr POINT kStart = {400, 300};  // where the cursor stands when a window is made
 
 constexpr char kFull[] = "full DefSaverProc: ";
@@ -304,7 +305,7 @@ void Pump(DWORD ms)
 void PumpSettled(HWND window, bool toClose, DWORD ms = 150)
 {
     if (toClose)
-        PumpUntil([window] { return !IsWindow(window); }, kCloseCapMs);
+        PumpUntil([window] { return !IsWindow(window); }, kEventCapMs);
     Pump(toClose ? 30 : ms);
 }
 
@@ -517,6 +518,14 @@ protected:
         }
     }
 
+    // Brings `window` to the front and waits until the system has it there:
+    // under Wine the change goes through the desktop's process.
+    void BringToFront(HWND window)
+    {
+        SetForegroundWindow(window);
+        EXPECT_TRUE(PumpUntil([window] { return GetForegroundWindow() == window; }, kEventCapMs));
+    }
+
     HWND MakeSaver()
     {
         EXPECT_TRUE(SettleCursor(kStart));
@@ -715,12 +724,12 @@ TEST_F(SaverProcTest, RealMouseMoveBeyondTheThresholdCloses)
     setup.threshold = 50;
     Prepare(setup);
     HWND saver = MakeSaver();
-    SetForegroundWindow(saver);
+    BringToFront(saver);
     SendMouse(MOUSEEVENTF_MOVE, {kStart.x + 30, kStart.y});
     Pump(150);
     ExpectOpen(saver);
     SendMouse(MOUSEEVENTF_MOVE, {kStart.x + 80, kStart.y});
-    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
+    PumpUntil([&] { return !IsWindow(saver); }, kEventCapMs);
     ExpectClosed(saver);
     EXPECT_NE(std::find(g_client.messages.begin(), g_client.messages.end(), WM_MOUSEMOVE), g_client.messages.end());
 }
@@ -835,11 +844,10 @@ TEST_P(SaverProcRealInput, Closes)
     setup.threshold = 999999;  // moves of the real cursor do not count here
     Prepare(setup);
     HWND saver = MakeSaver();
-    SetForegroundWindow(saver);
-    Pump(50);
+    BringToFront(saver);
     log_.Clear();
     GetParam().send();
-    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
+    PumpUntil([&] { return !IsWindow(saver); }, kEventCapMs);
     ExpectClosed(saver);
     const Texts sequence = Sequence();
     ASSERT_FALSE(sequence.empty());
@@ -1245,12 +1253,11 @@ TEST_F(SaverProcTest, LosingTheForegroundClosesTheSaver)
 {
     Prepare(Conditions{});
     HWND saver = MakeSaver();
-    SetForegroundWindow(saver);
-    Pump(50);
+    BringToFront(saver);
     ASSERT_TRUE(IsWindow(saver));
     HWND other = MakeParent();
     SetForegroundWindow(other);
-    PumpUntil([&] { return !IsWindow(saver); }, kCloseCapMs);
+    PumpUntil([&] { return !IsWindow(saver); }, kEventCapMs);
     ExpectClosed(saver);
     const Texts sequence = Sequence();
     EXPECT_NE(std::find(sequence.begin(), sequence.end(), Full(kDeactivated)), sequence.end());
@@ -1310,12 +1317,13 @@ TEST_F(SaverProcTest, AltF4IsSwallowed)
 {
     Prepare(Conditions{});
     HWND saver = MakeSaver();
-    SetForegroundWindow(saver);
-    Pump(50);
+    BringToFront(saver);
     log_.Clear();
 
     SendKeys({{VK_MENU, true}, {VK_F4, true}, {VK_F4, false}, {VK_MENU, false}});
-    Pump(300);
+    PumpUntil([] { return std::count(g_client.syscommands.begin(), g_client.syscommands.end(), SC_CLOSE) > 0; },
+              kEventCapMs);
+    Pump(150);  // room for a close that must not follow
 
     EXPECT_NE(std::find(g_client.syscommands.begin(), g_client.syscommands.end(), SC_CLOSE),
               g_client.syscommands.end());
@@ -1590,7 +1598,8 @@ TEST_P(SaverProcTimerStart, PostsTheStartUnlessTimersAreOff)
     setup.noTimers = c.noTimers;
     Prepare(setup);
     HWND saver = MakeSaver();
-    Pump(500);
+    PumpUntil([&] { return g_client.internalCodes.size() >= c.codes.size(); }, kEventCapMs);
+    Pump(200);  // room for anything more, which must not come
     EXPECT_EQ(g_client.internalCodes, c.codes);
     EXPECT_EQ(g_client.ticks, c.ticks);
     ExpectOpen(saver);
@@ -1677,7 +1686,7 @@ TEST_P(SaverProcWake, NextTickComesAtOnce)
     Prepare(setup);
     g_client.timerAnswer = kPeriod;
     HWND window = Make(c.kind);
-    ASSERT_TRUE(PumpUntil([] { return g_client.ticks >= 1; }, 1000));
+    ASSERT_TRUE(PumpUntil([] { return g_client.ticks >= 1; }, kEventCapMs));
     Pump(200);
     ASSERT_EQ(g_client.ticks, 1);
     GeneralPrefs prefs = {sizeof prefs, {}, 0, 10, 0, 0};

@@ -66,6 +66,23 @@ void PumpMessages(DWORD ms)
     } while (GetTickCount() - start < ms);
 }
 
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD capMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start >= capMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
 bool SettleCursor(POINT at, DWORD capMs)
 {
     constexpr int kSteadyReads = 4;

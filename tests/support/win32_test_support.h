@@ -14,6 +14,10 @@ bool UnderWine();
 // Dispatches the thread's messages for about `ms` milliseconds.
 void PumpMessages(DWORD ms);
 
+// Dispatches the thread's messages until `done` holds, at most `capMs`;
+// true when it held.
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD capMs);
+
 // Puts the cursor at `at` and waits, at most `capMs`, until it stays there;
 // true when it did. Under Wine's virtual desktop the pointer events of a move
 // reach the desktop's own process later, and a late one of an earlier move
