@@ -26,14 +26,6 @@ namespace {
 constexpr DWORD kTestTimeoutMs = 10000;
 constexpr int kVersionGroupId = 10;
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory = path;
-    return directory.substr(0, directory.find_last_of('\\'));
-}
-
 // client_module.dll, built beside the test program: a client's strings
 // (3560 "client.hlp"), About template 2004 and a version resource.
 OwnedLibrary LoadClientModule()
@@ -49,13 +41,6 @@ struct OwnerWindow {
     OwnerWindow& operator=(const OwnerWindow&) = delete;
     HWND window;
 };
-
-std::string WindowText(HWND window)
-{
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 // ---------------------------------------------------------------------------
 // Modal dialogs driven from a timer.
@@ -107,9 +92,9 @@ INT_PTR RunModal(const std::function<INT_PTR()>& show, DialogSeen& seen, const s
 {
     g_whileUp = [&](HWND dialog) {
         seen.shown = true;
-        seen.caption = WindowText(dialog);
+        seen.caption = TitleOf(dialog);
         const HWND group = GetDlgItem(dialog, kVersionGroupId);
-        seen.versionGroup = group ? WindowText(group) : "(none)";
+        seen.versionGroup = group ? TitleOf(group) : "(none)";
         seen.owner = GetWindow(dialog, GW_OWNER);
         EnumChildWindows(dialog, FindShownIcon, reinterpret_cast<LPARAM>(&seen.iconShown));
         end(dialog);
@@ -285,7 +270,7 @@ TEST(AboutBoxTest, VersionGoesOnlyIntoControl10AndItsTextIsReadUpTo99Characters)
         [&] { return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), plain.Get(), owner.window, AboutDlgProc, 0); },
         seen, [&](HWND dialog) {
             for (int id : {11, 12, IDOK})
-                texts.push_back(WindowText(GetDlgItem(dialog, id)));
+                texts.push_back(TitleOf(GetDlgItem(dialog, id)));
             PressEscape(dialog);
         });
     EXPECT_EQ(plainResult, IDCANCEL);

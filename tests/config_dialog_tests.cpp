@@ -65,13 +65,6 @@ std::string WindowText(HWND window)
     return text;
 }
 
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
 // --- What the recording windows received ------------------------------------
 
 struct Received {

@@ -52,13 +52,6 @@ DWORD StyleOf(HWND window)
     return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
 }
 
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
 bool ClassRegistered(const char* name)
 {
     WNDCLASSA info{};

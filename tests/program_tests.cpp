@@ -66,45 +66,15 @@ constexpr POINT kCursorHome = {300, 300};
 constexpr DWORD kChangePasswordResult = IDOK;
 
 // The program sits in the build tree's top directory, this test one below.
-std::string TestDirectory()
-{
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    dir.erase(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
 std::string ProgramPath()
 {
-    return TestDirectory() + "..\\" + VINTRELLE_PROGRAM;
+    return ProgramDirectory() + "\\..\\" + VINTRELLE_PROGRAM;
 }
 
 // A window handle as the system writes it on a screensaver command line.
 std::string WindowNumber(HWND window)
 {
     return std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TitleOf(HWND window)
-{
-    char text[128] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
 }
 
 // A child of `parent` with that class and title.
@@ -1028,7 +998,7 @@ void BurstAt(const std::vector<HWND>& windows)
     std::string arguments;
     for (HWND window : windows)
         arguments += WindowNumber(window) + " ";
-    ProgramRun burst(arguments, TestDirectory() + MESSAGE_BURST_PROGRAM);
+    ProgramRun burst(arguments, ProgramDirectory() + "\\" + MESSAGE_BURST_PROGRAM);
     ASSERT_TRUE(burst.Started()) << "CreateProcess error " << burst.StartError();
     // Thousands of round trips between two processes: generous on a busy machine.
     constexpr DWORD kBurstTimeoutMs = 120000;
@@ -1152,7 +1122,7 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     ASSERT_TRUE(folder.Made());
     const std::string program = folder.File(VINTRELLE_PROGRAM);
     ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), program.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((TestDirectory() + ROAD_PASSWORD_CPL).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\" + ROAD_PASSWORD_CPL).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
     const std::string note = folder.File(ROAD_VERIFY_NOTE);
 
     // The password is due at once; the mouse counts beyond the threshold.

@@ -194,20 +194,6 @@ std::string Hex(unsigned long value)
     return text;
 }
 
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[64] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 unsigned long StyleOf(HWND window)
 {
     return static_cast<unsigned long>(GetWindowLongA(window, GWL_STYLE));
@@ -433,7 +419,7 @@ TEST_P(SaverWindowsMakeSaver, MakesTheWindowOfTheMode)
     EXPECT_EQ(Hex(StyleOf(saver.Get())), Hex(row.style));
     EXPECT_EQ(Hex(ExStyleOf(saver.Get()) & WS_EX_TOPMOST), Hex(row.topMost));
     EXPECT_EQ(ClassOf(saver.Get()), kSaverClassName);
-    EXPECT_EQ(TextOf(saver.Get()), "SaverWindow");
+    EXPECT_EQ(TitleOf(saver.Get()), "SaverWindow");
     EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(saver.Get(), GWLP_HINSTANCE)), ThisModule());
     EXPECT_EQ(GetParent(saver.Get()), nullptr);
     EXPECT_EQ(GetWindow(saver.Get(), GW_OWNER), nullptr);
@@ -479,7 +465,7 @@ TEST_P(SaverWindowsMakePreview, CoversTheParentsOuterSizeFromItsClientOrigin)
     EXPECT_EQ(Hex(StyleOf(preview.Get())), Hex(WS_CHILD | WS_VISIBLE));
     EXPECT_EQ(Hex(ExStyleOf(preview.Get())), Hex(0));
     EXPECT_EQ(ClassOf(preview.Get()), kSaverClassName);
-    EXPECT_EQ(TextOf(preview.Get()), "SaverPreview");
+    EXPECT_EQ(TitleOf(preview.Get()), "SaverPreview");
     EXPECT_EQ(GetDlgCtrlID(preview.Get()), 0);
     EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(preview.Get(), GWLP_HINSTANCE)), ThisModule());
     ASSERT_EQ(g_creationCount, 1);
@@ -563,7 +549,7 @@ TEST_F(SaverWindowsCreatePreview, APlainChildWindowGetsADialogPreviewOfItsOuterS
     ASSERT_TRUE(preview);
     EXPECT_EQ(GetParent(preview.Get()), child);
     EXPECT_EQ(ScreenRectOf(preview.Get()), PreviewPlaceIn(child));
-    EXPECT_EQ(TextOf(preview.Get()), "SaverPreview");
+    EXPECT_EQ(TitleOf(preview.Get()), "SaverPreview");
     ASSERT_EQ(g_creationCount, 1);
     EXPECT_EQ(g_creations[0].kind, SCRKIND_DLGPREVIEW);
 }

@@ -11,6 +11,7 @@
 #include "resources/zorvik_res.h"
 #include "saver/passwords.h"
 #include "support/registry_value.h"
+#include "support/win32_test_support.h"
 #include "tests/passwords/fake_components.h"
 
 #include <windows.h>
@@ -89,32 +90,10 @@ void EnsureFrameworkUp()
         StartFramework();
 }
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string program = path;
-    return program.substr(0, program.find_last_of('\\'));
-}
-
 bool IsFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TitleOf(HWND window)
-{
-    char title[128] = {};
-    GetWindowTextA(window, title, sizeof title);
-    return title;
 }
 
 BOOL CALLBACK AddIfShown(HWND window, LPARAM list)

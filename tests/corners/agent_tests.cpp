@@ -42,14 +42,6 @@ constexpr LONG kNone = -1;
 
 using LibraryCall = LONG(WINAPI*)();
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory = path;
-    return directory.substr(0, directory.find_last_of('\\'));
-}
-
 std::string Beside(const char* name)
 {
     return ProgramDirectory() + "\\" + name;

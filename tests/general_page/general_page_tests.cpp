@@ -362,10 +362,7 @@ private:
 
 std::string InProgramDirectory(const std::string& name)
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory = path;
-    return directory.substr(0, directory.find_last_of('\\') + 1) + name;
+    return ProgramDirectory() + "\\" + name;
 }
 
 constexpr char kSageName[] = "Sage.DLL";

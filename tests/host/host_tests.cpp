@@ -51,19 +51,10 @@ constexpr DWORD kExitCapMs = 15000;
 constexpr DWORD kKeyHoldMs = 300;
 constexpr DWORD kPollMs = 20;
 
-std::string TestDirectory()
-{
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, length);
-    dir.erase(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
 // Built files: the host and the screensaver two folders up, the fakes here.
 std::string Built(const char* relative)
 {
-    return TestDirectory() + relative;
+    return ProgramDirectory() + "\\" + relative;
 }
 const std::string kTevrin = Built("..\\..\\host\\tevrin.exe");
 const std::string kVintrelle = Built("..\\..\\vintrelle.scr");
@@ -82,13 +73,6 @@ std::string Number(HWND window)
     return std::to_string(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
 }
 
-std::string ClassOf(HWND window)
-{
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
 std::string TextOf(HWND window)
 {
     char text[256] = {};
@@ -96,13 +80,6 @@ std::string TextOf(HWND window)
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
                         &length);
     return text;
-}
-
-DWORD ProcessOf(HWND window)
-{
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    return process;
 }
 
 std::string ReadFileText(const std::string& path)

@@ -19,14 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string program = path;
-    return program.substr(0, program.find_last_of('\\'));
-}
-
 // The build's library, copied beside this program by the build.
 std::string LibraryInBuildTree()
 {

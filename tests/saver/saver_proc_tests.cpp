@@ -313,14 +313,6 @@ void PumpSettled(HWND window, bool toClose, DWORD ms = 150)
 
 // --- The fake password component ----------------------------------------------
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string full = path;
-    return full.substr(0, full.find_last_of('\\'));
-}
-
 // The fake PASSWORD.CPL beside the program for the life of the object,
 // answering `answer`.
 class FakePasswordComponent {

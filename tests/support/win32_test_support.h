@@ -40,6 +40,14 @@ bool SetDisplayMode(const DisplayMode& mode);
 std::string ToString(const DisplayMode& mode);  // "800x600x16"
 inline void PrintTo(const DisplayMode& mode, std::ostream* out) { *out << ToString(mode); }
 
+// The folder this test program runs from, without a trailing backslash.
+std::string ProgramDirectory();
+
+// A window's class name, its text and the process that made it.
+std::string ClassOf(HWND window);
+std::string TitleOf(HWND window);
+DWORD ProcessOf(HWND window);
+
 // A top-level window of `process` with that class and title (null: any);
 // with `visibleOnly`, only a visible one. Null when there is none.
 HWND FindProcessWindow(DWORD process, const char* className, const char* title, bool visibleOnly = false);
