@@ -30,7 +30,7 @@ constexpr int kVersionGroupId = 10;
 // (3560 "client.hlp"), About template 2004 and a version resource.
 OwnedLibrary LoadClientModule()
 {
-    return OwnedLibrary(LoadLibraryA((ProgramDirectory() + "\\client_module.dll").c_str()));
+    return OwnedLibrary(LoadLibraryA((BesideProgram("client_module.dll")).c_str()));
 }
 
 // A plain window to own the dialogs.
@@ -548,7 +548,7 @@ private:
 // A file that exists for the life of a test, beside the test program.
 class FileBesideProgram {
 public:
-    explicit FileBesideProgram(const char* name) : path_(ProgramDirectory() + "\\" + name)
+    explicit FileBesideProgram(const char* name) : path_(BesideProgram(name))
     {
         const HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         created_ = file != INVALID_HANDLE_VALUE;
@@ -581,7 +581,7 @@ protected:
     {
         // A help file a crashed run left behind would change every answer.
         for (const char* name : {"zorvik.hlp", "client.hlp"})
-            DeleteFileA((ProgramDirectory() + "\\" + name).c_str());
+            DeleteFileA((BesideProgram(name)).c_str());
         ASSERT_FALSE(FileCanBeFound("zorvik.hlp"));
         ASSERT_FALSE(FileCanBeFound("client.hlp"));
         // Without the stand-in, WinHelpA would start the real viewer.

@@ -58,13 +58,6 @@ std::string Hex(DWORD value)
     return text;
 }
 
-std::string WindowText(HWND window)
-{
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 // --- What the recording windows received ------------------------------------
 
 struct Received {
@@ -553,7 +546,7 @@ TEST_F(ConfigDialogTest, ClientPageOpensFirstWithItsButtonsHidden)
     UseClientModule();
     ClientConfigDlgProc = RecordingClientProc;
     g_session.script = [](HWND sheet) {
-        EXPECT_EQ(WindowText(sheet), kClientTitle);
+        EXPECT_EQ(TitleOf(sheet), kClientTitle);
         EXPECT_EQ(TabTexts(sheet), (Texts{"General", "Client"}));
         EXPECT_EQ(SendMessageA(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0), 1);
         HWND page = PropSheet_GetCurrentPageHwnd(sheet);
@@ -594,7 +587,7 @@ TEST_F(ConfigDialogTest, WithoutClientProcedureTheGeneralPageIsAlone)
             UseClientModule();
         g_session = {};
         g_session.script = [clientModule](HWND sheet) {
-            EXPECT_EQ(WindowText(sheet), clientModule ? kClientTitle : kFrameworkTitle);
+            EXPECT_EQ(TitleOf(sheet), clientModule ? kClientTitle : kFrameworkTitle);
             EXPECT_EQ(TabTexts(sheet), (Texts{"General"}));
             HWND page = PropSheet_GetCurrentPageHwnd(sheet);
             EXPECT_NE(GetDlgItem(page, IDC_MONITOR), nullptr);
@@ -757,7 +750,7 @@ INT_PTR InspectingExecute(HWND host, PROPSHEETHEADERA* header)
     seen.host = host;
     seen.hostOfThisThread = GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId();
     seen.hostVisible = IsWindowVisible(host);
-    seen.hostCaption = WindowText(host);
+    seen.hostCaption = TitleOf(host);
     seen.hostOwner = GetWindow(host, GW_OWNER);
     if (const auto* flag = reinterpret_cast<const LONG*>(GetWindowLongPtrA(host, GWLP_USERDATA)))
         seen.flagThroughUserData = *flag;
@@ -1007,7 +1000,7 @@ LRESULT CALLBACK RecordShowing(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && call->message == WM_SHOWWINDOW && call->wParam)
-        g_shown.push_back(WindowText(call->hwnd));
+        g_shown.push_back(TitleOf(call->hwnd));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

@@ -68,7 +68,7 @@ constexpr DWORD kChangePasswordResult = IDOK;
 // The program sits in the build tree's top directory, this test one below.
 std::string ProgramPath()
 {
-    return ProgramDirectory() + "\\..\\" + VINTRELLE_PROGRAM;
+    return BesideProgram("..\\") + VINTRELLE_PROGRAM;
 }
 
 // A window handle as the system writes it on a screensaver command line.
@@ -998,7 +998,7 @@ void BurstAt(const std::vector<HWND>& windows)
     std::string arguments;
     for (HWND window : windows)
         arguments += WindowNumber(window) + " ";
-    ProgramRun burst(arguments, ProgramDirectory() + "\\" + MESSAGE_BURST_PROGRAM);
+    ProgramRun burst(arguments, BesideProgram(MESSAGE_BURST_PROGRAM));
     ASSERT_TRUE(burst.Started()) << "CreateProcess error " << burst.StartError();
     // Thousands of round trips between two processes: generous on a busy machine.
     constexpr DWORD kBurstTimeoutMs = 120000;
@@ -1122,7 +1122,7 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     ASSERT_TRUE(folder.Made());
     const std::string program = folder.File(VINTRELLE_PROGRAM);
     ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), program.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((ProgramDirectory() + "\\" + ROAD_PASSWORD_CPL).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((BesideProgram(ROAD_PASSWORD_CPL)).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
     const std::string note = folder.File(ROAD_VERIFY_NOTE);
 
     // The password is due at once; the mouse counts beyond the threshold.

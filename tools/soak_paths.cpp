@@ -382,7 +382,7 @@ public:
     std::string Setup() override
     {
         EnsureFrameworkUp();
-        if (!IsFile(ProgramDirectory() + "\\PASSWORD.CPL"))
+        if (!IsFile(BesideProgram("PASSWORD.CPL")))
             return "no fake PASSWORD.CPL beside the program";
         saver_ = Popup("soak password", false);
         SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "1");
@@ -436,7 +436,7 @@ public:
                 return "cannot put the installed " + target_ + " aside";
             saved_ = aside;
         }
-        const std::string source = ProgramDirectory() + "\\zorvik.dll";
+        const std::string source = BesideProgram("zorvik.dll");
         if (!CopyFileA(source.c_str(), target_.c_str(), TRUE))
             return "cannot install " + source + " in the Windows directory";
         installed_ = true;

@@ -42,11 +42,6 @@ constexpr LONG kNone = -1;
 
 using LibraryCall = LONG(WINAPI*)();
 
-std::string Beside(const char* name)
-{
-    return ProgramDirectory() + "\\" + name;
-}
-
 // Waits until `condition` holds, pumping this thread's messages, for at most `capMs`.
 bool WaitUntil(const std::function<bool()>& condition, DWORD capMs = kWaitMs)
 {
@@ -63,7 +58,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD capMs = kWaitMs)
 // when it did not start or did not end).
 int RunBeside(const char* program, const std::string& arguments)
 {
-    const std::string path = Beside(program);
+    const std::string path = BesideProgram(program);
     std::string line = "\"" + path + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -81,7 +76,7 @@ int RunBeside(const char* program, const std::string& arguments)
 // One exported call of Hovlen.dll, loaded and freed around it as the General page does.
 LONG CallLibrary(const char* exportName)
 {
-    HMODULE library = LoadLibraryA(Beside("Hovlen.dll").c_str());
+    HMODULE library = LoadLibraryA(BesideProgram("Hovlen.dll").c_str());
     if (!library)
         return -100;
     const auto call = reinterpret_cast<LibraryCall>(reinterpret_cast<void*>(GetProcAddress(library, exportName)));
@@ -195,7 +190,7 @@ protected:
         SetEnvironmentVariableA(FAKE_SAVER_HOLD, nullptr);
         RunBeside("hovlen.exe", "/exit");  // one left over by an earlier test that failed
         SetCorners("----");
-        ChooseSaver(Beside("fake_saver.exe"));
+        ChooseSaver(BesideProgram("fake_saver.exe"));
         dwell_.Remove();
         fullScreen_.Remove();
         PutPointer(kNone);
@@ -225,7 +220,7 @@ protected:
     // Starts hovlen.exe and waits until its window answers, with the settings read.
     void StartAgent()
     {
-        const std::string path = Beside("hovlen.exe");
+        const std::string path = BesideProgram("hovlen.exe");
         std::string line = "\"" + path + "\"";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -494,7 +489,7 @@ TEST_P(StoredTest, TwoVisitsToTheTopLeftCorner)
     const StoredRow& row = GetParam();
     corners_.Set(row.cornersType, row.cornersData.data(), static_cast<DWORD>(row.cornersData.size()));
     if (row.saver)
-        ChooseSaver(Beside(row.saver));
+        ChooseSaver(BesideProgram(row.saver));
     else
         saver_.Remove();
     MessageBoxWatcher boxes;
@@ -583,7 +578,7 @@ TEST_F(AgentTest, CommandLinesAndTheirExitCodes)
     EXPECT_EQ(RegQueryValueExA(key, kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &size),
               ERROR_SUCCESS);
     std::string quoted(1, '"');
-    quoted += Beside("hovlen.exe");
+    quoted += BesideProgram("hovlen.exe");
     quoted += '"';
     EXPECT_EQ(std::string(stored), quoted);
     EXPECT_EQ(RunBeside("hovlen.exe", "/uninstall"), kExitOk);

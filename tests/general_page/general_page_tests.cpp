@@ -360,28 +360,23 @@ private:
 
 // --- Fake components -------------------------------------------------------------
 
-std::string InProgramDirectory(const std::string& name)
-{
-    return ProgramDirectory() + "\\" + name;
-}
-
 constexpr char kSageName[] = "Sage.DLL";
 constexpr char kHovlenName[] = "Hovlen.dll";
 
 // Removes what an earlier run that ended abruptly may have left in place.
 void RemoveFakes()
 {
-    DeleteFileA(InProgramDirectory(kSageName).c_str());
-    DeleteFileA(InProgramDirectory(kHovlenName).c_str());
+    DeleteFileA(BesideProgram(kSageName).c_str());
+    DeleteFileA(BesideProgram(kHovlenName).c_str());
 }
 
 // A fake in place under a component's name, answering `answer`, for the life of the object.
 class PlacedFake {
 public:
     PlacedFake(const char* fake, const char* name, const char* answerVariable, LONG answer)
-        : path_(InProgramDirectory(name))
+        : path_(BesideProgram(name))
     {
-        placed_ = CopyFileA(InProgramDirectory(fake).c_str(), path_.c_str(), FALSE) != FALSE;
+        placed_ = CopyFileA(BesideProgram(fake).c_str(), path_.c_str(), FALSE) != FALSE;
         SetEnvironmentVariableA(answerVariable, std::to_string(answer).c_str());
     }
     ~PlacedFake()
@@ -937,7 +932,7 @@ TEST_F(GeneralPageMessages, HelpComesFromTheFrameworksFileOrTheSystemsWithThePag
                                  MAKELPARAM(5, 5)),
                   TRUE);
     };
-    const std::string helpFile = InProgramDirectory("zorvik.hlp");
+    const std::string helpFile = BesideProgram("zorvik.hlp");
     DeleteFileA(helpFile.c_str());
 
     // Without the framework's help file only the active-configuration topic

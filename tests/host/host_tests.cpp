@@ -52,14 +52,10 @@ constexpr DWORD kKeyHoldMs = 300;
 constexpr DWORD kPollMs = 20;
 
 // Built files: the host and the screensaver two folders up, the fakes here.
-std::string Built(const char* relative)
-{
-    return ProgramDirectory() + "\\" + relative;
-}
-const std::string kTevrin = Built("..\\..\\host\\tevrin.exe");
-const std::string kVintrelle = Built("..\\..\\vintrelle.scr");
-const std::string kPlainFake = Built("fake_saver.scr");
-const std::string kNamedFake = Built("named_saver.scr");
+const std::string kTevrin = BesideProgram("..\\..\\host\\tevrin.exe");
+const std::string kVintrelle = BesideProgram("..\\..\\vintrelle.scr");
+const std::string kPlainFake = BesideProgram("fake_saver.scr");
+const std::string kNamedFake = BesideProgram("named_saver.scr");
 
 std::string FullPath(const std::string& path)
 {

@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 // The build's library, copied beside this program by the build.
 std::string LibraryInBuildTree()
 {
-    return ProgramDirectory() + "\\zorvik.dll";
+    return BesideProgram("zorvik.dll");
 }
 
 std::string WindowsDirectory()

@@ -41,19 +41,6 @@ constexpr const char* kRecords[] = {FAKE_VERIFY_WINDOW, FAKE_VERIFY_CURSOR, FAKE
 
 // --- Helpers ---------------------------------------------------------------
 
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string directory = path;
-    return directory.substr(0, directory.find_last_of('\\'));
-}
-
-std::string InProgramDirectory(const std::string& name)
-{
-    return ProgramDirectory() + "\\" + name;
-}
-
 // What a fake left in the environment; empty when it recorded nothing.
 std::string Recorded(const char* name)
 {
@@ -176,7 +163,7 @@ class PlacedFile {
 public:
     PlacedFile(const std::string& fake, std::string path) : path_(std::move(path))
     {
-        placed_ = CopyFileA(InProgramDirectory(fake).c_str(), path_.c_str(), FALSE) != FALSE;
+        placed_ = CopyFileA(BesideProgram(fake).c_str(), path_.c_str(), FALSE) != FALSE;
     }
     ~PlacedFile()
     {
@@ -200,8 +187,8 @@ protected:
     void SetUp() override
     {
         // Left behind by a run that ended abruptly, they would decide for the fake.
-        DeleteFileA(InProgramDirectory("PASSWORD.CPL").c_str());
-        DeleteFileA(InProgramDirectory("MPR.DLL").c_str());
+        DeleteFileA(BesideProgram("PASSWORD.CPL").c_str());
+        DeleteFileA(BesideProgram("MPR.DLL").c_str());
         for (const char* name : kRecords)
             SetEnvironmentVariableA(name, nullptr);
         SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, nullptr);
@@ -353,7 +340,7 @@ const VerifyCase kVerifyCases[] = {
 
 TEST_F(PasswordTest, VerifyAsksThePasswordComponentOverTheSaver)
 {
-    PlacedFile component(FAKE_PASSWORD_CPL_FILE, InProgramDirectory("PASSWORD.CPL"));
+    PlacedFile component(FAKE_PASSWORD_CPL_FILE, BesideProgram("PASSWORD.CPL"));
     ASSERT_TRUE(component.Placed());
     // The saver hid the cursor when it started; the component's dialog needs it.
     ShowCursor(FALSE);
@@ -379,7 +366,7 @@ TEST_F(PasswordTest, VerifyAsksThePasswordComponentOverTheSaver)
 
 TEST_F(PasswordTest, VerifyLetsTheUserLeaveWhenTheComponentLacksTheFunction)
 {
-    PlacedFile component(FAKE_PASSWORD_CPL_NOEXPORT_FILE, InProgramDirectory("PASSWORD.CPL"));
+    PlacedFile component(FAKE_PASSWORD_CPL_NOEXPORT_FILE, BesideProgram("PASSWORD.CPL"));
     ASSERT_TRUE(component.Placed());
     const int cursorBefore = CursorDisplayCount();
 
@@ -439,7 +426,7 @@ TEST_F(PasswordTest, VerifyIgnoresAComponentInTheCurrentDirectory)
 
 TEST_F(PasswordTest, ChangeRunsTheRoutersDialogForTheScreensaverPassword)
 {
-    PlacedFile router(FAKE_MPR_FILE, InProgramDirectory("MPR.DLL"));
+    PlacedFile router(FAKE_MPR_FILE, BesideProgram("MPR.DLL"));
     ASSERT_TRUE(router.Placed());
     ASSERT_EQ(GetModuleHandleA("MPR.DLL"), nullptr);
 
@@ -456,7 +443,7 @@ TEST_F(PasswordTest, ChangeRunsTheRoutersDialogForTheScreensaverPassword)
 
 TEST_F(PasswordTest, ChangeFailsWhenTheRouterLacksTheFunction)
 {
-    PlacedFile router(FAKE_MPR_NOEXPORT_FILE, InProgramDirectory("MPR.DLL"));
+    PlacedFile router(FAKE_MPR_NOEXPORT_FILE, BesideProgram("MPR.DLL"));
     ASSERT_TRUE(router.Placed());
 
     const Outcome outcome = Logged([&] { return DoChangePwDialog(window_.Get()); });
@@ -486,7 +473,7 @@ TEST_F(PasswordTest, ChangeFailsWithoutTheRouter)
 
 TEST_F(PasswordTest, ChangeOnlyTellsWhenTheSaverNeverRequiresAPassword)
 {
-    PlacedFile router(FAKE_MPR_FILE, InProgramDirectory("MPR.DLL"));
+    PlacedFile router(FAKE_MPR_FILE, BesideProgram("MPR.DLL"));
     ASSERT_TRUE(router.Placed());
     SetPrefs(true);
     MessageBoxWatcher boxes;

@@ -318,7 +318,7 @@ public:
                          std::string destination = kHostProgram)
         : destination_(std::move(destination))
     {
-        copied_ = CopyFileA((ProgramDirectory() + "\\" + file).c_str(), destination_.c_str(), FALSE) != FALSE;
+        copied_ = CopyFileA((BesideProgram(file)).c_str(), destination_.c_str(), FALSE) != FALSE;
         SetEnvironmentVariableA(kBehaviourVariable, behaviour);
     }
     ~HostProgram()
@@ -341,10 +341,10 @@ bool NoHostProgram()
 {
     DeleteFileA(kHostProgram);
     DeleteFileA(kHostProgramFile);
-    DeleteFileA((ProgramDirectory() + "\\" + kHostProgramFile).c_str());
+    DeleteFileA((BesideProgram(kHostProgramFile)).c_str());
     return GetFileAttributesA(kHostProgram) == INVALID_FILE_ATTRIBUTES &&
            GetFileAttributesA(kHostProgramFile) == INVALID_FILE_ATTRIBUTES &&
-           GetFileAttributesA((ProgramDirectory() + "\\" + kHostProgramFile).c_str()) == INVALID_FILE_ATTRIBUTES;
+           GetFileAttributesA((BesideProgram(kHostProgramFile)).c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // Makes a fresh folder under the temporary directory the current directory
@@ -1097,7 +1097,7 @@ struct StartPlaceCase {
 // host with the same wait, and its child comes back without a box.
 TEST_F(PreviewHostTest, HostStartsFromEachPlace)
 {
-    const std::string beside = ProgramDirectory() + "\\" + kHostProgramFile;
+    const std::string beside = BesideProgram(kHostProgramFile);
     const StartPlaceCase cases[] = {
         {"bare name in the current directory", false, kHostProgram, kHostProgram},
         {"program file beside the program", true, beside.c_str(), kHostProgramFile},
@@ -1136,7 +1136,7 @@ TEST_F(PreviewHostTest, BareNameIsTriedFirst)
     OtherCurrentDirectory current;
     ASSERT_TRUE(current.Made());
     HostProgram bare("child");
-    HostProgram programFile("child", FAKE_TEVRIN_FILE, ProgramDirectory() + "\\" + kHostProgramFile);
+    HostProgram programFile("child", FAKE_TEVRIN_FILE, BesideProgram(kHostProgramFile));
     ASSERT_TRUE(bare.Copied());
     ASSERT_TRUE(programFile.Copied());
     MessageBoxWatcher boxes;

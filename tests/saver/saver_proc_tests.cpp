@@ -317,9 +317,9 @@ void PumpSettled(HWND window, bool toClose, DWORD ms = 150)
 // answering `answer`.
 class FakePasswordComponent {
 public:
-    explicit FakePasswordComponent(int answer) : path_(ProgramDirectory() + "\\PASSWORD.CPL")
+    explicit FakePasswordComponent(int answer) : path_(BesideProgram("PASSWORD.CPL"))
     {
-        const std::string fake = ProgramDirectory() + "\\" + FAKE_PASSWORD_CPL_FILE;
+        const std::string fake = BesideProgram(FAKE_PASSWORD_CPL_FILE);
         placed_ = CopyFileA(fake.c_str(), path_.c_str(), FALSE) != FALSE;
         Answer(answer);
     }

@@ -119,6 +119,11 @@ std::string ProgramDirectory()
     return program.substr(0, program.find_last_of("\\/"));
 }
 
+std::string BesideProgram(const std::string& name)
+{
+    return ProgramDirectory() + "\\" + name;
+}
+
 std::string ClassOf(HWND window)
 {
     char name[256] = {};

@@ -42,6 +42,8 @@ inline void PrintTo(const DisplayMode& mode, std::ostream* out) { *out << ToStri
 
 // The folder this test program runs from, without a trailing backslash.
 std::string ProgramDirectory();
+// `name` in that folder (a relative path goes from there).
+std::string BesideProgram(const std::string& name);
 
 // A window's class name, its text and the process that made it.
 std::string ClassOf(HWND window);
