@@ -1,5 +1,7 @@
 #include "host/host_logic.h"
 
+#include "config/desktop_values.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -37,14 +39,6 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
     return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
            static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::string Quoted(std::string_view path)
-{
-    std::string text = "\"";
-    text += path;
-    text += '"';
-    return text;
 }
 
 }  // namespace
@@ -119,50 +113,39 @@ std::optional<std::size_t> IndexOfPath(const std::vector<SaverEntry>& savers, st
 
 std::string PreviewCommand(std::string_view path, std::uintptr_t area)
 {
-    return Quoted(path) + " /p " + std::to_string(area);
+    return desktop::SaverCommandLine(path, "/p " + std::to_string(area));
 }
 
 std::string SettingsCommand(std::string_view path, std::uintptr_t owner)
 {
-    return Quoted(path) + " /c:" + std::to_string(owner);
+    return desktop::SaverCommandLine(path, "/c:" + std::to_string(owner));
 }
 
 std::string SaverCommand(std::string_view path)
 {
-    return Quoted(path) + " /s";
+    return desktop::SaverCommandLine(path, "/s");
 }
 
 std::string PasswordCommand(std::string_view path, std::uintptr_t owner)
 {
-    return Quoted(path) + " /a " + std::to_string(owner);
+    return desktop::SaverCommandLine(path, "/a " + std::to_string(owner));
 }
 
 unsigned MinutesFromSeconds(const std::optional<std::string>& seconds)
 {
-    if (!seconds || seconds->empty() || seconds->size() > 9)
+    const std::optional<std::uint32_t> value = desktop::SecondsFromText(seconds);
+    if (!value)
         return kDefaultMinutes;
-    unsigned long value = 0;
-    for (char c : *seconds) {
-        if (c < '0' || c > '9')
-            return kDefaultMinutes;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    const unsigned long minutes = (value + 59) / 60;
-    return static_cast<unsigned>(std::clamp<unsigned long>(minutes, kMinMinutes, kMaxMinutes));
+    const std::uint32_t minutes = *value / 60 + (*value % 60 != 0 ? 1 : 0);
+    return static_cast<unsigned>(std::clamp<std::uint32_t>(minutes, kMinMinutes, kMaxMinutes));
 }
 
-unsigned MinutesFromText(std::string_view text)
+std::optional<unsigned> MinutesFromText(std::string_view text)
 {
-    text = Trimmed(text);
-    if (text.empty() || text.size() > 9)
-        return kDefaultMinutes;
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return kDefaultMinutes;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return static_cast<unsigned>(std::clamp<unsigned long>(value, kMinMinutes, kMaxMinutes));
+    const std::optional<std::uint32_t> value = desktop::SecondsFromText(std::string(Trimmed(text)));
+    if (!value || *value < kMinMinutes || *value > kMaxMinutes)
+        return std::nullopt;
+    return static_cast<unsigned>(*value);
 }
 
 std::string SecondsText(unsigned minutes)
@@ -172,15 +155,112 @@ std::string SecondsText(unsigned minutes)
 
 bool FlagFromText(const std::optional<std::string>& text)
 {
-    if (!text || text->empty() || text->size() > 9)
+    return desktop::FlagFromText(text);
+}
+
+bool CanApply(const DesktopValues& stored, const ShownValues& shown)
+{
+    if (!shown.minutes)
         return false;
-    bool nonzero = false;
-    for (char c : *text) {
-        if (c < '0' || c > '9')
-            return false;
-        nonzero = nonzero || c != '0';
+    const bool saverChanged = shown.saver && LowerCase(*shown.saver) != LowerCase(stored.saver);
+    return saverChanged || *shown.minutes != stored.minutes || shown.secure != stored.secure;
+}
+
+bool ValueWrite::operator==(const ValueWrite& other) const
+{
+    return std::string_view(name) == other.name && text == other.text;
+}
+
+std::vector<ValueWrite> PlanApply(const ShownValues& shown)
+{
+    std::vector<ValueWrite> writes = {
+        {desktop::kTimeoutValue, SecondsText(shown.minutes.value_or(kDefaultMinutes))},
+        {desktop::kSecureValue, std::string(shown.secure ? "1" : "0")},
+    };
+    if (shown.saver && !shown.saver->empty()) {
+        writes.push_back({desktop::kSaverValue, *shown.saver});
+        writes.push_back({desktop::kActiveValue, std::string("1")});
+    } else if (shown.saver) {
+        writes.push_back({desktop::kSaverValue, std::nullopt});
+        writes.push_back({desktop::kActiveValue, std::string("0")});
     }
-    return nonzero;
+    return writes;
+}
+
+const char* AreaNoteText(AreaNote note)
+{
+    switch (note) {
+    case AreaNote::None:
+        return "";
+    case AreaNote::NoSaver:
+        return "No screen saver is chosen.";
+    case AreaNote::Starting:
+        return "Starting preview\xE2\x80\xA6";  // UTF-8: the area draws it as such
+    case AreaNote::NotStarted:
+        return "This screen saver could not be started.";
+    case AreaNote::Ended:
+        return "The preview has ended.";
+    case AreaNote::Missing:
+        return "This screen saver shows no preview.";
+    }
+    return "";
+}
+
+PreviewVerdict JudgePreview(const PreviewLook& look)
+{
+    if (look.hasWindow)
+        return {AreaNote::None, false};
+    if (look.processEnded)
+        return {look.sawWindow ? AreaNote::Ended : AreaNote::Missing, true};
+    return {look.sawWindow ? AreaNote::Ended : AreaNote::Starting, false};
+}
+
+bool AreaShowsNote(AreaNote note, bool areaHasWindow)
+{
+    return note != AreaNote::None && !areaHasWindow;
+}
+
+bool StartedForAPreview(std::string_view commandLine)
+{
+    return LowerCase(Trimmed(commandLine)) == "tevrin";
+}
+
+std::optional<std::string> PathFromCopyData(std::uint32_t tag, const void* data, std::size_t size)
+{
+    if (tag != kOpenFileTag || !data || size == 0 || size > kLongestPath)
+        return std::nullopt;
+    std::string_view text(static_cast<const char*>(data), size);
+    if (text.back() == '\0')
+        text.remove_suffix(1);
+    if (text.find('\0') != std::string_view::npos || !desktop::IsStartablePath(text))
+        return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::u16string> StringFromBlock(const std::uint8_t* data, std::size_t size, unsigned index)
+{
+    constexpr unsigned kStringsPerBlock = 16;
+    if (!data || index >= kStringsPerBlock)
+        return std::nullopt;
+    std::size_t at = 0;
+    for (unsigned i = 0;; ++i) {
+        if (at > size || size - at < 2)
+            return std::nullopt;
+        const std::size_t length = static_cast<std::size_t>(data[at]) | static_cast<std::size_t>(data[at + 1]) << 8;
+        at += 2;
+        // Counted in UTF-16 units; the block must hold all of them.
+        if (length > (size - at) / 2)
+            return std::nullopt;
+        if (i == index) {
+            if (length == 0)
+                return std::nullopt;
+            std::u16string text(length, u'\0');
+            for (std::size_t k = 0; k < length; ++k)
+                text[k] = static_cast<char16_t>(data[at + 2 * k] | data[at + 2 * k + 1] << 8);
+            return text;
+        }
+        at += 2 * length;
+    }
 }
 
 }  // namespace host

@@ -10,40 +10,8 @@ namespace host {
 
 namespace {
 
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
-constexpr char kSaverValue[] = "SCRNSAVE.EXE";
-constexpr char kTimeoutValue[] = "ScreenSaveTimeOut";
-constexpr char kSecureValue[] = "ScreenSaverIsSecure";
-constexpr char kActiveValue[] = "ScreenSaveActive";
-constexpr DWORD kLongestValue = 1024;     // bytes of a text value read
 constexpr DWORD kImageHeadBytes = 4096;   // enough for the program header
-constexpr int kNameSize = 256;
-constexpr UINT kBroadcastTimeoutMs = 2000;
-
-std::optional<std::string> ReadText(HKEY key, const char* name)
-{
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ ||
-        size > kLongestValue)
-        return std::nullopt;
-    std::string text(size + 1, '\0');
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::nullopt;
-    // The stored text need not end with a terminator; cut at the first one.
-    text.resize(std::min<std::size_t>(size, text.size()));
-    const std::size_t end = text.find('\0');
-    if (end != std::string::npos)
-        text.resize(end);
-    return text;
-}
-
-bool WriteText(HKEY key, const char* name, const std::string& text)
-{
-    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
-}
+constexpr std::size_t kLongestName = 255;  // characters of a listed name
 
 std::vector<std::uint8_t> FileHead(const std::string& path)
 {
@@ -59,6 +27,30 @@ std::vector<std::uint8_t> FileHead(const std::string& path)
         read = 0;
     bytes.resize(read);
     return bytes;
+}
+
+// True when `size` bytes from `data` lie in readable memory of one mapping:
+// a crafted file may give a resource a size beyond its own end.
+bool Readable(const void* data, std::size_t size)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    const std::uint8_t* const end = at + size;
+    if (!data || end < at || VirtualQuery(at, &region, sizeof region) == 0)
+        return false;
+    void* const mapping = region.AllocationBase;
+    for (;;) {
+        const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+        if (region.State != MEM_COMMIT || !(region.Protect & readable) || (region.Protect & PAGE_GUARD) ||
+            region.AllocationBase != mapping)
+            return false;
+        const auto* regionEnd = static_cast<const std::uint8_t*>(region.BaseAddress) + region.RegionSize;
+        if (end <= regionEnd)
+            return true;
+        if (VirtualQuery(regionEnd, &region, sizeof region) == 0)
+            return false;
+    }
 }
 
 std::string Folder(const std::string& path)
@@ -89,57 +81,62 @@ void AddSaversIn(const std::string& folder, std::vector<SaverEntry>& savers)
 
 DesktopValues ReadDesktopValues()
 {
+    const desktop::DesktopSettings stored = desktop::ReadDesktopSettings();
     DesktopValues values;
-    OwnedKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) {
-        values.minutes = MinutesFromSeconds(std::nullopt);
-        return values;
-    }
-    values.saver = ReadText(key.Get(), kSaverValue).value_or("");
-    values.minutes = MinutesFromSeconds(ReadText(key.Get(), kTimeoutValue));
-    values.secure = FlagFromText(ReadText(key.Get(), kSecureValue));
+    values.saver = stored.saver;
+    values.minutes = MinutesFromSeconds(desktop::ReadText(desktop::kTimeoutValue));
+    values.secure = stored.secure;
     return values;
 }
 
-bool ApplyDesktopValues(const DesktopValues& values)
+LONG ApplyDesktopValues(const ShownValues& values)
 {
-    const std::string seconds = SecondsText(values.minutes);
-    const UINT secondsValue = std::clamp(values.minutes, kMinMinutes, kMaxMinutes) * 60;
+    const unsigned minutes = std::clamp(values.minutes.value_or(kDefaultMinutes), kMinMinutes, kMaxMinutes);
     // The system's own record first, for the processes that ask it; the
     // stored values then in their usual form.
-    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, secondsValue, nullptr, SPIF_UPDATEINIFILE);
-    if (!values.saver.empty())
-        SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_UPDATEINIFILE);
-    OwnedKey key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(), nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    bool written = WriteText(key.Get(), kTimeoutValue, seconds) &&
-                   WriteText(key.Get(), kSecureValue, values.secure ? "1" : "0");
-    // Nothing selected (the stored choice may be a file that has gone): the
-    // stored choice stays as it is.
-    if (!values.saver.empty())
-        written = WriteText(key.Get(), kSaverValue, values.saver) && WriteText(key.Get(), kActiveValue, "1") &&
-                  written;
-    key.Reset();
-    // Sent with a bound, as text in the wide form: a pointer cannot be posted
-    // across processes, and the narrow form's text arrives garbled under Wine.
-    SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"Windows"), SMTO_ABORTIFHUNG,
-                        kBroadcastTimeoutMs, nullptr);
-    return written;
+    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, minutes * 60, nullptr, SPIF_UPDATEINIFILE);
+    if (values.saver)
+        SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, values.saver->empty() ? FALSE : TRUE, nullptr,
+                              SPIF_UPDATEINIFILE);
+    LONG result = ERROR_SUCCESS;
+    for (const ValueWrite& write : PlanApply(values)) {
+        const LONG written = write.text ? desktop::WriteText(write.name, *write.text) : desktop::RemoveValue(write.name);
+        if (result == ERROR_SUCCESS)
+            result = written;
+    }
+    desktop::AnnounceChange();
+    return result;
 }
 
 std::optional<std::string> SaverName(const std::string& path)
 {
     if (!IsProgramImage(FileHead(path)))
         return std::nullopt;
+    // Loaded as data: nothing of the file runs, and its resources are read
+    // only within the size the file gives them.
     OwnedLibrary module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module)
         return std::nullopt;
-    char name[kNameSize] = {};
-    if (LoadStringA(module.Get(), 1, name, kNameSize) > 0)
-        return std::string(name);
-    return FileTitle(path);
+    // String 1 is the second string of the first block.
+    const HRSRC found = FindResourceA(module.Get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(6));  // RT_STRING
+    const HGLOBAL loaded = found ? LoadResource(module.Get(), found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    const DWORD size = found ? SizeofResource(module.Get(), found) : 0;
+    std::optional<std::u16string> wide;
+    if (data && Readable(data, size))
+        wide = StringFromBlock(static_cast<const std::uint8_t*>(data), size, 1);
+    if (!wide)
+        return FileTitle(path);
+    if (wide->size() > kLongestName)
+        wide->resize(kLongestName);
+    const auto* units = reinterpret_cast<const wchar_t*>(wide->data());
+    const int length = static_cast<int>(wide->size());
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, units, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return FileTitle(path);
+    std::string name(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, units, length, name.data(), bytes, nullptr, nullptr);
+    return name;
 }
 
 std::vector<SaverEntry> FindSavers(const std::vector<std::string>& extra)
@@ -165,16 +162,16 @@ std::string FullPath(const std::string& path)
     return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
 }
 
-HANDLE StartSaver(const std::string& path, const std::string& commandLine)
+std::string ProcessPath(DWORD process)
 {
-    std::string line = commandLine;  // CreateProcess may write into it
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    OwnedHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    if (!handle)
+        return {};
+    char path[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (!QueryFullProcessImageNameA(handle.Get(), 0, path, &length) || length == 0 || length >= MAX_PATH)
+        return {};
+    return std::string(path, length);
 }
 
 }  // namespace host

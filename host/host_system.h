@@ -2,6 +2,7 @@
 // current user, the savers installed, and starting a saver.
 #pragma once
 
+#include "config/desktop_settings.h"
 #include "host/host_logic.h"
 
 #include <windows.h>
@@ -12,17 +13,18 @@
 
 namespace host {
 
-// The values of "Control Panel\Desktop" under the current user. A value of
-// another type than text reads as unset.
+// The values of "Control Panel\Desktop" under the current user, read
+// through the shared desktop settings (an expandable path is expanded; a
+// value of another type than text reads as unset).
 DesktopValues ReadDesktopValues();
-// Writes the values as the system stores them (text: seconds, "0" or "1";
-// with a saver chosen, its path and the saver switched on; without one the
-// stored choice stays) and tells the system and every top-level window that
-// they changed. False when a value could not be written.
-bool ApplyDesktopValues(const DesktopValues& values);
+// Writes the shown values as the system stores them (PlanApply) and tells
+// the system and every top-level window that they changed. ERROR_SUCCESS,
+// or the error of the first value that could not be written.
+LONG ApplyDesktopValues(const ShownValues& values);
 
-// The name a saver file is listed by: its string 1, or its file title when
-// it has none; nothing when the file is not a program.
+// The name a saver file is listed by: its string 1, taken from the string
+// table within the resource's own size, or its file title when it has none;
+// nothing when the file is not a program.
 std::optional<std::string> SaverName(const std::string& path);
 
 // The savers in the program's own folder, the Windows directory and the
@@ -33,7 +35,7 @@ std::vector<SaverEntry> FindSavers(const std::vector<std::string>& extra);
 // The full path of `path`, or `path` itself when it cannot be made one.
 std::string FullPath(const std::string& path);
 
-// Starts `path` with `commandLine`; the process handle when it started.
-HANDLE StartSaver(const std::string& path, const std::string& commandLine);
+// The program file of a process, or empty when it cannot be told.
+std::string ProcessPath(DWORD process);
 
 }  // namespace host

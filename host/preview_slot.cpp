@@ -1,190 +1,153 @@
 #include "host/preview_slot.h"
 
-#include "host/host_logic.h"
-#include "host/host_system.h"
+#include "config/desktop_settings.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace host {
 
 namespace {
 
-// The processes (other than this one) whose windows sit in the area, with
-// the windows; each process once.
-struct AreaWindows {
-    std::vector<HWND> windows;
-    std::vector<DWORD> processes;
-};
-
-AreaWindows WindowsIn(HWND area)
+DWORD ProcessOfWindow(HWND window)
 {
-    AreaWindows found;
-    for (HWND child = GetWindow(area, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        found.windows.push_back(child);
-        DWORD process = 0;
-        GetWindowThreadProcessId(child, &process);
-        if (process == 0 || process == GetCurrentProcessId())
-            continue;
-        bool known = false;
-        for (DWORD id : found.processes)
-            known = known || id == process;
-        if (!known)
-            found.processes.push_back(process);
-    }
-    return found;
-}
-
-// Waits for every process to end, at most `limitMs`, answering the messages
-// sent to this thread meanwhile: a preview that closes tells its parent, the
-// area, and waits for the answer.
-void WaitForEnd(const std::vector<HANDLE>& processes, DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    for (HANDLE process : processes) {
-        for (;;) {
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= limitMs)
-                return;
-            const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, limitMs - elapsed, QS_SENDMESSAGE);
-            if (woke != WAIT_OBJECT_0 + 1)
-                break;
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-    }
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
 }
 
 }  // namespace
 
-const char* AreaNoteText(AreaNote note)
+DWORD PreviewSlot::Start(const std::string& path)
 {
-    switch (note) {
-    case AreaNote::None:
-        return "";
-    case AreaNote::Starting:
-        return "Starting the preview...";
-    case AreaNote::NotStarted:
-        return "This screen saver could not be started.";
-    case AreaNote::Ended:
-        return "The preview has ended.";
-    case AreaNote::Missing:
-        return "This screen saver shows no preview.";
+    LetGo();
+    desktop::SaverStart start =
+        desktop::StartSaver(path, "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(area_)));
+    if (!start.process) {
+        SetNote(AreaNote::NotStarted);
+        return start.error;
     }
-    return "";
-}
-
-PreviewVerdict JudgePreview(const PreviewLook& look)
-{
-    if (look.hasWindow)
-        return {AreaNote::None, false, false};
-    if (look.processEnded)
-        return {AreaNote::Ended, false, true};
-    if (look.sawWindow) {
-        if (look.sinceWindowGoneMs >= kPreviewEndLimitMs)
-            return {AreaNote::Ended, true, true};
-        return {AreaNote::Ended, false, false};
-    }
-    if (look.sinceStartMs >= kPreviewMissingMs)
-        return {AreaNote::Missing, false, false};
-    return {AreaNote::Starting, false, false};
-}
-
-bool PreviewSlot::Start(const std::string& path)
-{
-    End();
-    process_.Reset(StartSaver(path, PreviewCommand(path, reinterpret_cast<std::uintptr_t>(area_))));
-    startTick_ = GetTickCount();
-    windowGoneTick_ = 0;
+    processId_ = GetProcessId(start.process.Get());
+    process_ = std::move(start.process);
     sawWindow_ = false;
-    Note(process_ ? AreaNote::Starting : AreaNote::NotStarted);
-    return static_cast<bool>(process_);
+    SetNote(AreaNote::Starting);
+    return ERROR_SUCCESS;
 }
 
-void PreviewSlot::End()
+void PreviewSlot::End(AreaNote note)
 {
-    EndAllBut(nullptr);
-    Note(AreaNote::None);
-}
-
-void PreviewSlot::EndAllBut(HWND keep)
-{
-    const AreaWindows inside = WindowsIn(area_);
-    DWORD kept = 0;
-    if (keep)
-        GetWindowThreadProcessId(keep, &kept);
-    std::vector<OwnedHandle> owners;
-    std::vector<HANDLE> processes;
-    const bool endOwn = process_ && (!kept || GetProcessId(process_.Get()) != kept);
-    if (endOwn)
-        processes.push_back(process_.Get());
-    for (DWORD id : inside.processes) {
-        if (id == kept)
-            continue;
-        OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
-        if (!process)
-            continue;
-        processes.push_back(process.Get());
-        owners.push_back(std::move(process));
-    }
-    // A preview window ends its own run when it closes.
-    for (HWND window : inside.windows) {
-        if (window != keep)
-            PostMessageA(window, WM_CLOSE, 0, 0);
-    }
-    WaitForEnd(processes, kPreviewEndLimitMs);
-    for (HANDLE process : processes) {
-        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process, 1);
-            WaitForEnd({process}, kPreviewEndLimitMs);
+    LetGo();
+    // Windows of programs the host never knew of go too.
+    for (HWND child = GetWindow(area_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const DWORD id = ProcessOfWindow(child);
+        if (id != 0 && id != GetCurrentProcessId() && !IsEnding(id)) {
+            OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+            if (process)
+                ending_.push_back({std::move(process), id, GetTickCount(), false});
         }
+        PostMessageA(child, WM_CLOSE, 0, 0);
     }
-    if (endOwn)
-        process_.Reset();
-    known_.clear();
-    if (keep)
-        known_.push_back(keep);
+    SetNote(note);
 }
 
-void PreviewSlot::Watch()
+void PreviewSlot::LetGo()
 {
-    const AreaWindows inside = WindowsIn(area_);
-    HWND newest = nullptr;
-    for (HWND window : inside.windows) {
-        if (std::find(known_.begin(), known_.end(), window) == known_.end())
-            newest = window;
-    }
-    if (newest && inside.windows.size() > 1)
-        EndAllBut(newest);
-    else
-        known_ = inside.windows;
     if (!process_)
         return;
-    const DWORD now = GetTickCount();
-    const bool hasWindow = GetWindow(area_, GW_CHILD) != nullptr;
-    if (hasWindow) {
-        sawWindow_ = true;
-        windowGoneTick_ = 0;
-    } else if (sawWindow_ && windowGoneTick_ == 0) {
-        windowGoneTick_ = now;
-    }
-    const PreviewLook look = {hasWindow, WaitForSingleObject(process_.Get(), 0) != WAIT_TIMEOUT, sawWindow_,
-                              now - startTick_, windowGoneTick_ ? now - windowGoneTick_ : 0};
-    const PreviewVerdict verdict = JudgePreview(look);
-    if (verdict.endProcess)
-        TerminateProcess(process_.Get(), 1);
-    if (verdict.forget)
-        process_.Reset();
-    Note(verdict.note);
+    CloseWindowsOf(processId_);
+    ending_.push_back({std::move(process_), processId_, GetTickCount(), false});
+    processId_ = 0;
+    sawWindow_ = false;
 }
 
-void PreviewSlot::Note(AreaNote note)
+bool PreviewSlot::IsEnding(DWORD id) const
+{
+    for (const EndingProcess& process : ending_) {
+        if (process.id == id)
+            return true;
+    }
+    return false;
+}
+
+void PreviewSlot::CloseWindowsOf(DWORD id) const
+{
+    // A preview window ends its own run when it closes.
+    for (HWND child = GetWindow(area_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ProcessOfWindow(child) == id)
+            PostMessageA(child, WM_CLOSE, 0, 0);
+    }
+}
+
+DWORD PreviewSlot::Watch()
+{
+    const DWORD now = GetTickCount();
+    // The ending processes: gone, or told again, or ended at the limit.
+    for (auto it = ending_.begin(); it != ending_.end();) {
+        if (WaitForSingleObject(it->process.Get(), 0) != WAIT_TIMEOUT) {
+            it = ending_.erase(it);
+            continue;
+        }
+        if (!it->terminated && now - it->sinceTick >= kPreviewEndLimitMs) {
+            TerminateProcess(it->process.Get(), 1);
+            it->terminated = true;
+        } else if (!it->terminated) {
+            // Its window may come only now (a saver that showed something
+            // full screen first).
+            CloseWindowsOf(it->id);
+        }
+        ++it;
+    }
+
+    // The area's windows: the running preview's, and any other program's,
+    // which takes its place.
+    bool hasWindow = false;
+    DWORD arrived = 0;
+    for (HWND child = GetWindow(area_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const DWORD id = ProcessOfWindow(child);
+        if (id == 0 || id == GetCurrentProcessId() || IsEnding(id))
+            continue;
+        if (id == processId_)
+            hasWindow = true;
+        else
+            arrived = id;
+    }
+    if (arrived) {
+        OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, arrived));
+        if (process) {
+            LetGo();
+            process_ = std::move(process);
+            processId_ = arrived;
+            sawWindow_ = true;
+            hasWindow = true;
+        } else {
+            arrived = 0;
+        }
+    }
+
+    if (!process_)
+        return arrived;
+    sawWindow_ = sawWindow_ || hasWindow;
+    const PreviewLook look = {hasWindow, WaitForSingleObject(process_.Get(), 0) != WAIT_TIMEOUT, sawWindow_};
+    const PreviewVerdict verdict = JudgePreview(look);
+    if (verdict.forget) {
+        process_.Reset();
+        processId_ = 0;
+    }
+    SetNote(verdict.note);
+    return arrived;
+}
+
+void PreviewSlot::SetNote(AreaNote note)
 {
     if (note == note_)
         return;
     note_ = note;
-    SetWindowTextA(area_, AreaNoteText(note));
-    InvalidateRect(area_, nullptr, TRUE);
+    // The wide form: the notes are UTF-8, and other programs read the text.
+    wchar_t text[128] = {};
+    MultiByteToWideChar(CP_UTF8, 0, AreaNoteText(note), -1, text, 128);
+    SetWindowTextW(area_, text);
+    // The area and whatever preview is in it paint again: no line stays
+    // behind a preview that came.
+    RedrawWindow(area_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 //   *crash*     with /p: ends at once with an access-violation code, no window
 //   *noview*    with /p: runs but never makes a preview window
 //   *stubborn*  with /p: makes its preview window but ignores WM_CLOSE
+//   *late*      with /p: makes its preview only once the test sets the
+//               event kLateEvent (as a saver that shows its demo first)
 //   otherwise   with /p: a child window "FakePreview" covering the given
 //               window, until it is destroyed; the run then ends with 2
 // Any other option ends at once with 0. A fake that the test missed ends
@@ -20,6 +22,7 @@ namespace {
 constexpr char kPreviewClass[] = "FakeSaverPreview";
 constexpr char kPreviewTitle[] = "FakePreview";
 constexpr DWORD kGiveUpMs = 60000;
+constexpr char kLateEvent[] = "Local\\FakeSaverShowPreview";
 
 bool g_stubborn = false;
 
@@ -104,6 +107,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (title.find("noview") != std::string::npos)
         return RunMessages();
     g_stubborn = title.find("stubborn") != std::string::npos;
+    if (title.find("late") != std::string::npos) {
+        const HANDLE late = CreateEventA(nullptr, TRUE, FALSE, kLateEvent);
+        const DWORD waited = late ? WaitForSingleObject(late, kGiveUpMs) : WAIT_FAILED;
+        if (late)
+            CloseHandle(late);
+        if (waited != WAIT_OBJECT_0)
+            return 1;
+    }
 
     HWND parent = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(arguments + 1, nullptr, 10)));
     RECT area = {};

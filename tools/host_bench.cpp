@@ -1,8 +1,12 @@
 // Figures of the preview host for tools/bench:
 //   host_start_ready     from the start of tevrin.exe to input idle with its
 //                        preview area present (median of several starts)
-//   host_switch_preview  from selecting a saver in the list to its preview
-//                        window being visible in the area (median)
+//   host_plain_start     beside it, from the start of a trivial program (this
+//                        one, told to end at once) to its end (median)
+//   host_start_to_plain  the ratio of the two, measured in the same run
+//   host_switch_preview  from selecting a saver in the list (an arrow key,
+//                        as the user selects) to its preview window being
+//                        visible in the area (median)
 // The program also plays the savers it switches between: started with /p and
 // a window number, it fills that window with a child of its own until the
 // window closes it.
@@ -174,6 +178,46 @@ bool MeasureStart(const Bed& bed, std::vector<double>& times)
     return true;
 }
 
+// The same start of a program that does nothing: this one, told to end.
+bool MeasurePlain(std::vector<double>& times)
+{
+    const std::string self = OwnPath();
+    for (int round = 0; round < kStartRounds; ++round) {
+        std::string line = "\"" + self + "\" /q";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        const double start = Now();
+        if (!CreateProcessA(self.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            return Fail("cannot start itself");
+        const bool ended = WaitForSingleObject(info.hProcess, kCapMs) == WAIT_OBJECT_0;
+        const double end = Now();
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        if (!ended)
+            return Fail("a plain start did not end");
+        times.push_back(end - start);
+    }
+    return true;
+}
+
+void Key(WORD key, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+}
+
+// The focus of the host's thread.
+HWND FocusIn(HWND host)
+{
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(host, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
 bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
 {
     PROCESS_INFORMATION info = StartHost(bed);
@@ -184,13 +228,34 @@ bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
         return Fail("no host window");
     HWND area = GetWindow(host, GW_CHILD);
     HWND list = GetDlgItem(host, kSaverList);
-    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
-    bool ok = area && count >= 2;
+    // The host takes its list's choices only from the user: the list gets
+    // the focus and the arrow keys move between the two savers (after
+    // "(None)").
+    bool ok = area && Await([&] { return SendMessageA(list, CB_GETCOUNT, 0, 0) >= 3; });
+    SetForegroundWindow(host);
+    ok = ok && Await([&] { return GetForegroundWindow() == host && FocusIn(host); });
+    if (ok) {
+        Key(VK_MENU, true);
+        Key('S', true);
+        Key('S', false);
+        Key(VK_MENU, false);
+        ok = Await([&] { return FocusIn(host) == list; });
+    }
+    if (ok && SendMessageA(list, CB_GETCURSEL, 0, 0) < 1) {
+        Key(VK_HOME, true);
+        Key(VK_HOME, false);
+        Key(VK_DOWN, true);
+        Key(VK_DOWN, false);
+        ok = Await([&] { return SendMessageA(list, CB_GETCURSEL, 0, 0) == 1; });
+    }
     HWND previous = nullptr;
+    if (ok)
+        Await([&] { return (previous = VisiblePreviewIn(area)) != nullptr; });
     for (int round = 0; ok && round < kSwitchRounds; ++round) {
+        const WORD key = SendMessageA(list, CB_GETCURSEL, 0, 0) == 1 ? VK_DOWN : VK_UP;
         const double start = Now();
-        SendMessageA(list, CB_SETCURSEL, round % 2, 0);
-        SendMessageA(host, WM_COMMAND, MAKEWPARAM(kSaverList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        Key(key, true);
+        Key(key, false);
         HWND shown = nullptr;
         ok = Await([&] {
             shown = VisiblePreviewIn(area);
@@ -210,6 +275,7 @@ int main(int argc, char** argv)
     // Started by the host as a saver: "/p <window>" makes a preview, any
     // other option ends at once.
     if (argc >= 2 && (argv[1][0] == '/' || argv[1][0] == '-')) {
+        // The plain start of the comparison ends at once.
         if ((argv[1][1] == 'p' || argv[1][1] == 'P') && argc >= 3)
             return RunPreview(reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[2], nullptr, 10))));
         return 0;
@@ -218,10 +284,13 @@ int main(int argc, char** argv)
     if (!Lay(bed))
         return Fail("cannot lay out its folder"), 1;
     std::vector<double> start;
+    std::vector<double> plain;
     std::vector<double> switches;
-    if (!MeasureStart(bed, start) || !MeasureSwitch(bed, switches))
+    if (!MeasureStart(bed, start) || !MeasurePlain(plain) || !MeasureSwitch(bed, switches))
         return 1;
     std::printf("host_start_ready: %.1f ms\n", Median(start) * 1000.0);
+    std::printf("host_plain_start: %.1f ms\n", Median(plain) * 1000.0);
+    std::printf("host_start_to_plain: %.2f\n", Median(start) / Median(plain));
     std::printf("host_switch_preview: %.1f ms\n", Median(switches) * 1000.0);
     return 0;
 }
