@@ -101,7 +101,9 @@ DWORD PreviewSlot::Watch()
     // which takes its place.
     bool hasWindow = false;
     DWORD arrived = 0;
+    int windows = 0;
     for (HWND child = GetWindow(area_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        ++windows;
         const DWORD id = ProcessOfWindow(child);
         if (id == 0 || id == GetCurrentProcessId() || IsEnding(id))
             continue;
@@ -109,6 +111,11 @@ DWORD PreviewSlot::Watch()
             hasWindow = true;
         else
             arrived = id;
+    }
+    // A window that went leaves the area to paint (its line may show now).
+    if (windows != windowsSeen_) {
+        windowsSeen_ = windows;
+        RedrawWindow(area_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     if (arrived) {
         OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, arrived));

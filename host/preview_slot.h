@@ -55,6 +55,7 @@ private:
     DWORD processId_ = 0;
     bool sawWindow_ = false;
     AreaNote note_ = AreaNote::None;
+    int windowsSeen_ = 0;  // windows in the area at the last look
     std::vector<EndingProcess> ending_;
 };
 

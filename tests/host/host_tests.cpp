@@ -978,7 +978,7 @@ TEST_F(HostTest, PlainStartPreviewsTheStoredChoice)
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
     EXPECT_NE(WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); }), nullptr);
-    EXPECT_EQ(NoteOf(area), "");
+    EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
     EXPECT_EQ(Lines(ReadFileText(folder_ / "plain.log")),
               std::vector<std::string>{Quoted(path) + " /p " + Number(area)});
 }
