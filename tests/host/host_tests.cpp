@@ -1268,8 +1268,14 @@ TEST_F(HostTest, NoneTurnsTheSaverOff)
     EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 0 && NoteOf(area) == "No screen saver is chosen."; }), true);
     EXPECT_FALSE(Enabled(host, kSettingsButton));
     Press('A', VK_MENU);
-    EXPECT_EQ(WaitFor([&] { return ReadStored("ScreenSaveActive") == StoredValue{REG_SZ, "0"}; }), true);
-    EXPECT_EQ(ReadStored("SCRNSAVE.EXE").type, static_cast<DWORD>(REG_NONE));
+    // The system's own record may write ScreenSaveActive first: both are waited for.
+    EXPECT_EQ(WaitFor([&] {
+                  return ReadStored("ScreenSaveActive") == StoredValue{REG_SZ, "0"} &&
+                         ReadStored("SCRNSAVE.EXE").type == REG_NONE;
+              }),
+              true)
+        << "ScreenSaveActive " << ReadStored("ScreenSaveActive").text << ", SCRNSAVE.EXE "
+        << ReadStored("SCRNSAVE.EXE").text;
     EndHosts();
     host = StartHost(process);
     ASSERT_NE(host, nullptr);
