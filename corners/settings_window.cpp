@@ -21,6 +21,7 @@ constexpr int kButtonWidthPx = 80;
 constexpr int kButtonHeightPx = 24;
 constexpr int kDwellEditWidthPx = 70;
 constexpr int kLabelWidthPx = 150;
+constexpr int kClientWidthPx = 400;
 
 // The window's state lives here, on the agent's thread, keyed by the one
 // window it belongs to: nothing is read back from window longs.
@@ -48,7 +49,7 @@ bool MakeControls(HWND window)
     const MonitorResources& monitor = MonitorShared();
     const int width = monitor.monitorWidth > 0 ? monitor.monitorWidth : 184;
     const int height = monitor.monitorHeight > 0 ? monitor.monitorHeight : 170;
-    const int clientWidth = 2 * kMarginPx + (width > 2 * kLabelWidthPx ? width : 2 * kLabelWidthPx);
+    const int clientWidth = width + 2 * kMarginPx > kClientWidthPx ? width + 2 * kMarginPx : kClientWidthPx;
     int y = kMarginPx;
     Child(window, "STATIC", "Click a corner of the screen and choose what it does.", SS_LEFT, kMarginPx, y,
           clientWidth - 2 * kMarginPx, kLineHeightPx, -1);
@@ -195,6 +196,9 @@ HWND OpenSettingsWindow(HINSTANCE instance, HWND notify, UINT applied)
         DestroyWindow(window);
         return nullptr;
     }
+    // In front and active, also when a stranger's "/settings" asked for it:
+    // the hidden agent window takes the foreground first, as for its menu.
+    SetForegroundWindow(notify ? notify : window);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     return window;

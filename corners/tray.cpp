@@ -98,10 +98,11 @@ void Tray::Show(bool paused)
     icon.uCallbackMessage = callbackMessage_;
     icon.hIcon = paused && paused_ ? paused_.Get() : active_.Get();
     lstrcpynA(icon.szTip, paused ? "Hot corners (paused)" : "Hot corners", sizeof icon.szTip);
+    // Noted first: the shell's answer may take a while, and what this thread
+    // is asked meanwhile is answered from here.
+    shownPaused_ = paused;
     if (Shell_NotifyIconA(shown_ ? NIM_MODIFY : NIM_ADD, &icon))
         shown_ = true;
-    // What the user will see once a notification area is there.
-    shownPaused_ = paused;
 }
 
 void Tray::Readd()
