@@ -984,9 +984,15 @@ TEST_F(SettingsTest, FromTheCommandLineOkWritesAndTheAgentAppliesAtOnce)
     // the second entry of the corner's menu (Default, Now, Never).
     HWND monitor = GetDlgItem(window, kSettingsMonitor);
     ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(ClickAt(MiddleOf(monitor, &MonitorShared().cornerRects[0])));
+    // A late pointer event of the display server may put the pointer back
+    // where it was just before the click lands: a click that opened no menu
+    // fell on the picture's screen, which does nothing, and is given again.
     HWND menu = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; })) << "no corner menu";
+    for (int click = 0; click < 3 && !menu; ++click) {
+        ASSERT_TRUE(ClickAt(MiddleOf(monitor, &MonitorShared().cornerRects[0])));
+        WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; }, 3000);
+    }
+    ASSERT_NE(menu, nullptr) << "no corner menu";
     Key(VK_DOWN);
     Key(VK_DOWN);
     Key(VK_RETURN);
