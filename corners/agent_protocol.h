@@ -58,10 +58,6 @@ constexpr char kFullScreenValue[] = "Quiet In Full Screen";  // REG_DWORD, non-z
 constexpr DWORD kDefaultDwellMs = 250;
 constexpr DWORD kLongestDwellMs = 60000;
 
-// Where the system keeps the chosen screensaver.
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
-constexpr char kSaverValue[] = "SCRNSAVE.EXE";
-
 // Start at logon for the current user.
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunValue[] = "Vintrelle Hot Corners";

@@ -193,15 +193,4 @@ Command ParseCommand(std::string_view arguments)
     return Command::kUnknown;
 }
 
-std::string SaverCommandLine(std::string_view path, std::string_view option)
-{
-    std::string line;
-    line.reserve(path.size() + option.size() + 3);
-    line += '"';
-    line += path;
-    line += "\" ";
-    line += option;
-    return line;
-}
-
 }  // namespace corners

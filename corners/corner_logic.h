@@ -164,8 +164,5 @@ enum ExitCode : int {
     kExitFailed = 4,          // the window or the registry refused
 };
 
-// The command line that starts the chosen saver: the path in quotes (it may
-// hold blanks), a blank and the option, e.g. "C:\x y\a.scr" /s.
-std::string SaverCommandLine(std::string_view path, std::string_view option);
 
 }  // namespace corners

@@ -1,6 +1,5 @@
-// The screensaver chosen in the system's settings, and starting it. Kept
-// behind these two calls so that the agent reads and starts savers in one
-// place, the way the desktop's other programs do.
+// The screensaver chosen in the system's settings, and starting it, through
+// the desktop settings that the preview host and the General page share.
 #pragma once
 
 #include "framework/owned.h"
@@ -9,8 +8,8 @@
 
 namespace corners {
 
-// "SCRNSAVE.EXE" of "Control Panel\Desktop", REG_EXPAND_SZ expanded; empty
-// when none is chosen or the value is not text.
+// "SCRNSAVE.EXE" of "Control Panel\Desktop", variables expanded; empty when
+// none is chosen or the value is not text.
 std::string ChosenSaverPath();
 
 bool IsFile(const std::string& path);

@@ -23,6 +23,7 @@
 // changes are put back at the end.
 #include "bench_clock.h"
 #include "config/settings_names.h"
+#include "config/desktop_values.h"
 #include "corners/agent_protocol.h"
 #include "support/registry_value.h"
 #include "corners/fake_saver.h"
@@ -160,7 +161,7 @@ int Measure()
     SetEnvironmentVariableA(FAKE_SAVER_LOG, startsFile.c_str());
 
     const KeptRegistryValue corners(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE);
-    const KeptRegistryValue saver(kDesktopKey, kSaverValue);
+    const KeptRegistryValue saver(desktop::kDesktopKey, desktop::kSaverValue);
     const KeptRegistryValue dwell(kAgentKey, kDwellValue);
     corners.Set(REG_SZ, "Y---", 5);
     saver.Set(REG_SZ, self.c_str(), static_cast<DWORD>(self.size() + 1));

@@ -7,6 +7,7 @@
 #include "config/config_dialog.h"
 #include "config/general_page.h"
 #include "config/settings_names.h"
+#include "config/desktop_values.h"
 #include "corners/agent_protocol.h"
 #include "corners/corner_logic.h"
 #include "corners/settings_window.h"
@@ -102,7 +103,7 @@ std::string ReadDesktopValue(const char* name)
     DWORD size = sizeof data - 1;
     DWORD type = REG_NONE;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, desktop::kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return "(no key)";
     const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
@@ -144,19 +145,29 @@ void KeyWithAlt(WORD key)
     SendInput(4, input, sizeof(INPUT));
 }
 
-bool ClickAt(POINT at)
+// The pointer put at `at`, with input that the agent's mouse hook hears.
+void PointerTo(POINT at)
 {
     SetCursorPos(at.x, at.y);
-    INPUT input[3]{};
-    input[0].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-    SendInput(1, input, sizeof(INPUT));
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+}
+
+bool ClickAt(POINT at)
+{
+    PointerTo(at);
     if (!WaitUntil([&] {
             POINT now{};
             GetCursorPos(&now);
-            return now.x == at.x && now.y == at.y;
+            if (now.x == at.x && now.y == at.y)
+                return true;
+            PointerTo(at);
+            return false;
         }))
         return false;
+    INPUT input[3]{};
     input[1].type = INPUT_MOUSE;
     input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     input[2].type = INPUT_MOUSE;
@@ -228,7 +239,7 @@ class AgentTest : public testing::Test {
 protected:
     AgentTest()
         : corners_(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE),
-          saver_(kDesktopKey, kSaverValue),
+          saver_(desktop::kDesktopKey, desktop::kSaverValue),
           dwell_(kAgentKey, kDwellValue),
           fullScreen_(kAgentKey, kFullScreenValue)
     {
@@ -328,19 +339,20 @@ protected:
     void PutPointer(LONG corner)
     {
         const POINT target = Screen().Corner(static_cast<int>(corner));
-        SetCursorPos(target.x, target.y);
-        // A hand on the mouse: input that the agent's mouse hook hears.
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = MOUSEEVENTF_MOVE;
-        SendInput(1, &input, sizeof input);
-        ASSERT_TRUE(WaitUntil([&] {
+        PointerTo(target);
+        // A late event of a busy display server may put the pointer back
+        // where it was: like a hand, the test puts it again.
+        const auto there = [&] {
             POINT now{};
             GetCursorPos(&now);
-            return now.x == target.x && now.y == target.y;
-        })) << "the pointer did not settle at " << target.x << "," << target.y;
+            if (now.x == target.x && now.y == target.y)
+                return true;
+            PointerTo(target);
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(there)) << "the pointer did not settle at " << target.x << "," << target.y;
         if (agent_) {
-            ASSERT_TRUE(WaitUntil([&] { return Status(kStatusCorner) == corner; }))
+            ASSERT_TRUE(WaitUntil([&] { return there() && Status(kStatusCorner) == corner; }))
                 << "the agent did not see the pointer in corner " << corner;
         }
     }
@@ -474,7 +486,7 @@ TEST_F(AgentTest, PassThroughShorterThanTheDwellStartsNothing)
 
 TEST_F(AgentTest, NeverCornerKeepsTheIdleTimeShortOnlyWhileParked)
 {
-    const char* desktopValues[] = {"ScreenSaveActive", "ScreenSaveTimeOut", "ScreenSaverIsSecure", kSaverValue};
+    const char* desktopValues[] = {"ScreenSaveActive", "ScreenSaveTimeOut", "ScreenSaverIsSecure", desktop::kSaverValue};
     std::vector<std::string> before;
     for (const char* name : desktopValues)
         before.push_back(ReadDesktopValue(name));

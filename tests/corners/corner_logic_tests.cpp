@@ -363,11 +363,6 @@ TEST(CommandLineTest, Words)
         EXPECT_EQ(static_cast<int>(ParseCommand(line)), static_cast<int>(command)) << "\"" << line << "\"";
 }
 
-TEST(CommandLineTest, SaverPathQuoted)
-{
-    EXPECT_EQ(SaverCommandLine("C:\\Program Files\\a.scr", "/s"), "\"C:\\Program Files\\a.scr\" /s");
-    EXPECT_EQ(SaverCommandLine("b.scr", "/c"), "\"b.scr\" /c");
-}
 
 }  // namespace
 }  // namespace corners
