@@ -19,6 +19,8 @@ constexpr UINT kExitMessage = WM_APP + 2;    // end, as "/exit" asks
 constexpr UINT kStatusMessage = WM_APP + 3;  // wParam a Status: answers its value
 constexpr UINT kTrayMessage = WM_APP + 4;    // the notification-area icon's callback
 constexpr UINT kLookMessage = WM_APP + 5;    // look at the pointer now (the mouse moved)
+constexpr UINT kSettingsMessage = WM_APP + 6;  // open the settings window, as "/settings" asks
+constexpr UINT kAppliedMessage = WM_APP + 7;   // sent by the agent's own settings window after OK
 
 // What kStatusMessage answers.
 enum Status : WPARAM {
@@ -33,10 +35,21 @@ enum Status : WPARAM {
     kStatusSaverRuns,   // 1 while a screensaver runs (the agent then does nothing)
     kStatusCpuMs,       // CPU time the agent has taken, in milliseconds (its own view: some
                         // systems, Wine among them, tell no other process)
+    kStatusTipPaused,   // 1 while the icon and its tooltip show the pause
+    kStatusIconSum,     // a checksum of the icon's pixels as shown
+    kStatusPolling,     // 1 while the agent looks at the pointer on a timer
+    kStatusSettingsOpen,  // 1 while the settings window is open
 };
 
-// Menu commands, also taken as WM_COMMAND from anyone.
-enum MenuCommand : WORD { kMenuPause = 100, kMenuSettings = 101, kMenuExit = 102, kMenuMissingSaver = 103 };
+// The tray menu's commands. The menu answers them as values: the agent takes
+// no WM_COMMAND from its queue or from another thread.
+enum MenuCommand : WORD {
+    kMenuPause = 100,
+    kMenuSettings = 101,  // the chosen screensaver's own settings
+    kMenuExit = 102,
+    kMenuMissingSaver = 103,
+    kMenuHotCorners = 104,  // the agent's settings window
+};
 
 // The agent's own settings, under HKEY_CURRENT_USER.
 constexpr char kAgentKey[] = "Software\\Vintrelle\\Hovlen";
@@ -44,10 +57,6 @@ constexpr char kDwellValue[] = "Dwell Time";               // REG_DWORD, millise
 constexpr char kFullScreenValue[] = "Quiet In Full Screen";  // REG_DWORD, non-zero: nothing while one is in front
 constexpr DWORD kDefaultDwellMs = 250;
 constexpr DWORD kLongestDwellMs = 60000;
-
-// Where the system keeps the chosen screensaver.
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
-constexpr char kSaverValue[] = "SCRNSAVE.EXE";
 
 // Start at logon for the current user.
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";

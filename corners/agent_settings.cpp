@@ -1,8 +1,10 @@
 #include "corners/agent_settings.h"
 
+#include "config/corner_codes.h"
 #include "config/settings_names.h"
 #include "corners/agent_protocol.h"
 #include "corners/corner_logic.h"
+#include "corners/saver_start.h"
 #include "framework/owned.h"
 
 namespace corners {
@@ -32,23 +34,13 @@ void ReadCorners(std::uint8_t corners[4])
     CornersFromStored(read, type == REG_SZ, data, corners);
 }
 
-std::string ReadSaverPath()
+OwnedKey OpenForWriting(const char* path)
 {
-    const OwnedKey key = OpenForReading(kDesktopKey);
-    if (!key)
-        return {};
-    DWORD type = REG_NONE;
-    char data[MAX_PATH + 1] = {};
-    DWORD size = MAX_PATH;
-    if (RegQueryValueExA(key.Get(), kSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-        ERROR_SUCCESS)
-        return {};
-    if (type == REG_EXPAND_SZ) {
-        char expanded[MAX_PATH + 1] = {};
-        const DWORD length = ExpandEnvironmentStringsA(data, expanded, MAX_PATH);
-        return length > 0 && length <= MAX_PATH ? std::string(expanded) : std::string();
-    }
-    return type == REG_SZ ? std::string(data) : std::string();
+    OwnedKey key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                        key.Put(), nullptr) != ERROR_SUCCESS)
+        key.Detach();  // whatever a failed call left there is no key
+    return key;
 }
 
 // A REG_DWORD of the agent's key, when there is one.
@@ -70,7 +62,7 @@ AgentSettings ReadAgentSettings()
 {
     AgentSettings settings;
     ReadCorners(settings.corners);
-    settings.saverPath = ReadSaverPath();
+    settings.saverPath = ChosenSaverPath();
     const OwnedKey own = OpenForReading(kAgentKey);
     DWORD dwell = 0;
     const bool dwellRead = ReadNumber(own.Get(), kDwellValue, dwell);
@@ -79,6 +71,26 @@ AgentSettings ReadAgentSettings()
     ReadNumber(own.Get(), kFullScreenValue, quiet);
     settings.quietInFullScreen = quiet != 0;
     return settings;
+}
+
+bool WriteAgentSettings(const AgentSettings& settings)
+{
+    char text[5];
+    EncodeCorners(settings.corners, text);
+    const OwnedKey corners = OpenForWriting(ZORVIK_SETTINGS_KEY);
+    const OwnedKey own = OpenForWriting(kAgentKey);
+    if (!corners || !own)
+        return false;
+    const DWORD dwell = settings.dwellMs;
+    const DWORD quiet = settings.quietInFullScreen ? 1 : 0;
+    // All three, even when one fails: each stands alone.
+    const bool cornersSet = RegSetValueExA(corners.Get(), ZORVIK_CORNERS_VALUE, 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(text), sizeof text) == ERROR_SUCCESS;
+    const bool dwellSet = RegSetValueExA(own.Get(), kDwellValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwell),
+                                         sizeof dwell) == ERROR_SUCCESS;
+    const bool quietSet = RegSetValueExA(own.Get(), kFullScreenValue, 0, REG_DWORD,
+                                         reinterpret_cast<const BYTE*>(&quiet), sizeof quiet) == ERROR_SUCCESS;
+    return cornersSet && dwellSet && quietSet;
 }
 
 bool InstallAtLogon(const std::string& agentPath)

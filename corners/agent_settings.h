@@ -19,6 +19,11 @@ struct AgentSettings {
 // and the agent's own values.
 AgentSettings ReadAgentSettings();
 
+// The corners into "Mouse Corners", where the General page reads them, and
+// the dwell and the full-screen switch into the agent's key; true when all
+// were written. The chosen saver is the system's and is not written.
+bool WriteAgentSettings(const AgentSettings& settings);
+
 // Adds or removes the agent's start at logon; true when the registry took it
 // (removing a start that is not there succeeds).
 bool InstallAtLogon(const std::string& agentPath);

@@ -82,6 +82,13 @@ bool CoversMonitor(const Box& window, const Box& monitor)
            window.bottom >= monitor.bottom;
 }
 
+bool Quiet(std::uint8_t setting, const Conditions& conditions)
+{
+    if (conditions.paused || conditions.saverRuns)
+        return true;
+    return setting == CORNER_NOW && conditions.quietInFullScreen && conditions.fullScreenInFront;
+}
+
 Decision Decide(const Visit& visit, const Look& look)
 {
     Decision decision{visit, Action::kNothing};
@@ -90,14 +97,54 @@ Decision Decide(const Visit& visit, const Look& look)
         next = {look.corner, look.nowMs, false};
     if (next.corner == kNoCorner || DwellLeft(next, look.nowMs, look.dwellMs) > 0)
         return decision;
+    const bool quiet = Quiet(look.setting, look.conditions);
     if (look.setting == CORNER_NOW) {
-        if (!next.done && !look.quiet)
+        if (!next.done && !quiet)
             decision.action = Action::kStartSaver;
         next.done = true;
-    } else if (look.setting == CORNER_NEVER && !look.quiet) {
+    } else if (look.setting == CORNER_NEVER && !quiet) {
         decision.action = Action::kHoldOff;
     }
     return decision;
+}
+
+bool NeedsPolling(bool hooked, const Visit& visit, std::uint8_t setting)
+{
+    if (!hooked)
+        return true;
+    return visit.corner != kNoCorner && setting == CORNER_NEVER;
+}
+
+bool Paused(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs)
+{
+    return PauseLeft(pause, nowMs, lengthMs) > 0;
+}
+
+std::uint32_t PauseLeft(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs)
+{
+    if (!pause.on)
+        return 0;
+    const std::uint32_t gone = nowMs - pause.sinceMs;  // unsigned: right across the wrap
+    return gone >= lengthMs ? 0 : lengthMs - gone;
+}
+
+Pause TogglePause(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs)
+{
+    if (Paused(pause, nowMs, lengthMs))
+        return {};
+    return {true, nowMs};
+}
+
+LogStep NextLogStep(std::string_view last, std::string_view text, std::uint64_t fileBytes, std::uint64_t capBytes)
+{
+    if (text == last)
+        return LogStep::kSkip;
+    return fileBytes >= capBytes ? LogStep::kStartOver : LogStep::kAppend;
+}
+
+bool DropBeforeDispatch(unsigned message, std::uintptr_t lParam, bool toAgentWindow)
+{
+    return (message == kWmTimer && lParam != 0) || (message == kWmCommand && toAgentWindow);
 }
 
 std::uint32_t DwellLeft(const Visit& visit, std::uint32_t nowMs, std::uint32_t dwellMs)
@@ -141,18 +188,9 @@ Command ParseCommand(std::string_view arguments)
         return Command::kInstall;
     if (SameWord(word, "uninstall"))
         return Command::kUninstall;
+    if (SameWord(word, "settings"))
+        return Command::kSettings;
     return Command::kUnknown;
-}
-
-std::string SaverCommandLine(std::string_view path, std::string_view option)
-{
-    std::string line;
-    line.reserve(path.size() + option.size() + 3);
-    line += '"';
-    line += path;
-    line += "\" ";
-    line += option;
-    return line;
 }
 
 }  // namespace corners

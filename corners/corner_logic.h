@@ -59,12 +59,26 @@ struct Visit {
     bool operator==(const Visit&) const = default;
 };
 
+// What may keep a corner from acting, as the agent finds it on a look.
+struct Conditions {
+    bool paused = false;
+    bool saverRuns = false;           // a screensaver runs: input would end it
+    bool fullScreenInFront = false;   // another program's window covers its monitor
+    bool quietInFullScreen = true;    // the user's switch: Now corners wait for such a window to go
+};
+
+// Whether a corner of `setting` keeps still under `conditions`. The
+// full-screen switch holds back Now corners only: a Never corner is there to
+// keep the saver off during a film or a presentation, so it acts whatever is
+// in front.
+bool Quiet(std::uint8_t setting, const Conditions& conditions);
+
 struct Look {
     int corner = kNoCorner;      // from CornerAt
     std::uint32_t nowMs = 0;     // a tick count; wraps
     std::uint32_t dwellMs = 0;
     std::uint8_t setting = 0;    // the corner's value: Default, Now or Never
-    bool quiet = false;          // paused, a saver runs, or a full-screen program is in front
+    Conditions conditions;
 };
 
 struct Decision {
@@ -77,6 +91,31 @@ struct Decision {
 // as the pointer stays. While quiet nothing happens, and a Now corner whose
 // dwell ends while quiet has had its turn for that visit.
 Decision Decide(const Visit& visit, const Look& look);
+
+// Whether the agent looks at the pointer on a timer as well as when the
+// mouse moves. Only a Never corner needs it: the idle time it holds down
+// grows while the pointer rests, and a pause or a saver may end meanwhile. A
+// Now corner acts once, when its dwell ends (a timer of its own), and then
+// waits for the pointer to move on, which the hook reports. Without a hook
+// every move has to be found by looking.
+bool NeedsPolling(bool hooked, const Visit& visit, std::uint8_t setting);
+
+// The tray's "Pause for 1 hour": on, and since when. A tick count wraps
+// after 49.7 days; a pause measured across the wrap still ends on time.
+struct Pause {
+    bool on = false;
+    std::uint32_t sinceMs = 0;
+    bool operator==(const Pause&) const = default;
+};
+constexpr std::uint32_t kPauseMs = 60u * 60u * 1000u;
+
+// Whether the pause still holds at `nowMs`; it ends by itself after `lengthMs`.
+bool Paused(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs = kPauseMs);
+// How long until a pause that holds ends (0 when none holds): the agent sets
+// a timer for it so that the icon and the tooltip follow the end.
+std::uint32_t PauseLeft(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs = kPauseMs);
+// The menu's choice: a pause that holds ends, otherwise a new one starts.
+Pause TogglePause(const Pause& pause, std::uint32_t nowMs, std::uint32_t lengthMs = kPauseMs);
 
 // How long until the dwell of `visit` ends, 0 when it has: the agent sets a
 // timer for it so that a start does not wait for the next poll.
@@ -91,10 +130,29 @@ void CornersFromStored(bool read, bool isText, const char* data, std::uint8_t co
 // beyond a minute is taken as a minute.
 std::uint32_t DwellFromStored(bool read, std::uint32_t stored, std::uint32_t defaultMs, std::uint32_t longestMs);
 
+// What the agent's log does with one more line: a line the same as the last
+// one is left out, and a file that has reached its cap starts over, so that
+// nobody can fill the disk by making the agent talk.
+enum class LogStep { kSkip, kAppend, kStartOver };
+constexpr std::uint64_t kLogCapBytes = 64 * 1024;
+LogStep NextLogStep(std::string_view last, std::string_view text, std::uint64_t fileBytes,
+                    std::uint64_t capBytes = kLogCapBytes);
+
+// Posted messages the agent's thread throws away before any loop (its own,
+// a menu's or a dialog's) dispatches them: a WM_TIMER with an address in
+// lParam, for any window or none (dispatching it would call that address),
+// and a WM_COMMAND posted to one of the agent's own windows (its tray menu
+// answers by value and its controls send theirs on the same thread, so a
+// posted one came from someone else). The framework's monitor control takes
+// its menu's choice as a posted WM_COMMAND and keeps it.
+constexpr unsigned kWmCommand = 0x0111;
+constexpr unsigned kWmTimer = 0x0113;
+bool DropBeforeDispatch(unsigned message, std::uintptr_t lParam, bool toAgentWindow);
+
 // The command line of hovlen.exe.
-enum class Command { kRun, kExit, kInstall, kUninstall, kUnknown };
+enum class Command { kRun, kExit, kInstall, kUninstall, kSettings, kUnknown };
 // The first word after the program name: "/exit", "-EXIT", "/install",
-// "/uninstall", nothing for a plain run; anything else is unknown.
+// "/uninstall", "/settings", nothing for a plain run; anything else is unknown.
 Command ParseCommand(std::string_view arguments);
 
 // Exit codes of hovlen.exe.
@@ -106,8 +164,5 @@ enum ExitCode : int {
     kExitFailed = 4,          // the window or the registry refused
 };
 
-// The command line that starts the chosen saver: the path in quotes (it may
-// hold blanks), a blank and the option, e.g. "C:\x y\a.scr" /s.
-std::string SaverCommandLine(std::string_view path, std::string_view option);
 
 }  // namespace corners

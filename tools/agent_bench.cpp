@@ -5,6 +5,9 @@
 //                                pointer put into a Now corner plus the dwell)
 //                                to the start of the saver's process, in ms;
 //   agent_corner_to_start_max    the slowest of those rounds, in ms;
+//   agent_corner_staying_cpu     CPU time hovlen.exe takes per second while the
+//                                pointer stays in a Now corner after it fired,
+//                                over 10 s, in ms/s (it waits for the hook);
 //   hovlen_detect_load_call_free median time to load Hovlen.dll, ask
 //                                System_Agent_Detect and free it, as the page does, in us;
 //   hovlen_detect_call           the same answer alone, the library loaded once, in us;
@@ -20,6 +23,7 @@
 // changes are put back at the end.
 #include "bench_clock.h"
 #include "config/settings_names.h"
+#include "config/desktop_values.h"
 #include "corners/agent_protocol.h"
 #include "support/registry_value.h"
 #include "corners/fake_saver.h"
@@ -37,6 +41,7 @@ using namespace corners;
 
 constexpr DWORD kIdleMs = 30000;
 constexpr DWORD kMechanismMs = 10000;
+constexpr DWORD kStayingMs = 10000;
 constexpr int kRounds = 10;
 constexpr DWORD kCapMs = 10000;
 
@@ -156,7 +161,7 @@ int Measure()
     SetEnvironmentVariableA(FAKE_SAVER_LOG, startsFile.c_str());
 
     const KeptRegistryValue corners(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE);
-    const KeptRegistryValue saver(kDesktopKey, kSaverValue);
+    const KeptRegistryValue saver(desktop::kDesktopKey, desktop::kSaverValue);
     const KeptRegistryValue dwell(kAgentKey, kDwellValue);
     corners.Set(REG_SZ, "Y---", 5);
     saver.Set(REG_SZ, self.c_str(), static_cast<DWORD>(self.size() + 1));
@@ -219,6 +224,22 @@ int Measure()
         } else {
             std::fprintf(stderr, "agent-bench: the saver did not start in round %zu\n", delays.size());
             result = 1;
+        }
+        // The pointer parked in the Now corner after it fired.
+        const size_t startsBefore = Starts(startsFile).size();
+        if (result == 0 && PointerAt(width / 2, height / 2) &&
+            WaitUntil([&] { return Status(agent, kStatusCorner) == -1; }) &&
+            WaitUntil([&] { return Status(agent, kStatusSaverRuns) == 0; }) && PointerAt(0, 0) &&
+            WaitUntil([&] { return Starts(startsFile).size() > startsBefore; }) &&
+            WaitUntil([&] { return Status(agent, kStatusSaverRuns) == 0; })) {
+            const double stayingCpu = Status(agent, kStatusCpuMs);
+            const double stayingStart = Now();
+            Sleep(kStayingMs);
+            std::printf("agent_corner_staying_cpu: %.3f ms/s\n",
+                        (Status(agent, kStatusCpuMs) - stayingCpu) / (Now() - stayingStart));
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "agent-bench: the staying round did not come about\n");
         }
         // What the General page pays to ask: load, call, free.
         std::vector<double> asks;

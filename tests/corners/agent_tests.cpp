@@ -7,8 +7,11 @@
 #include "config/config_dialog.h"
 #include "config/general_page.h"
 #include "config/settings_names.h"
+#include "config/desktop_values.h"
 #include "corners/agent_protocol.h"
 #include "corners/corner_logic.h"
+#include "corners/settings_window.h"
+#include "config/monitor_control.h"
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
 #include "resources/zorvik_res.h"
@@ -22,6 +25,7 @@
 #include <prsht.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -99,7 +103,7 @@ std::string ReadDesktopValue(const char* name)
     DWORD size = sizeof data - 1;
     DWORD type = REG_NONE;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, desktop::kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return "(no key)";
     const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
@@ -113,6 +117,75 @@ std::vector<std::string> FileLines(const std::string& path)
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Input as a hand gives it. Under the agent's mouse hook an injected
+// absolute move is dropped, so the pointer is put and then nudged by nothing.
+void Key(WORD key)
+{
+    INPUT input[2]{};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void KeyWithAlt(WORD key)
+{
+    INPUT input[4]{};
+    for (INPUT& one : input)
+        one.type = INPUT_KEYBOARD;
+    input[0].ki.wVk = VK_MENU;
+    input[1].ki.wVk = key;
+    input[2].ki.wVk = key;
+    input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    input[3].ki.wVk = VK_MENU;
+    input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, input, sizeof(INPUT));
+}
+
+// The pointer put at `at`, with input that the agent's mouse hook hears.
+void PointerTo(POINT at)
+{
+    SetCursorPos(at.x, at.y);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+}
+
+bool ClickAt(POINT at)
+{
+    PointerTo(at);
+    if (!WaitUntil([&] {
+            POINT now{};
+            GetCursorPos(&now);
+            if (now.x == at.x && now.y == at.y)
+                return true;
+            PointerTo(at);
+            return false;
+        }))
+        return false;
+    INPUT input[3]{};
+    input[1].type = INPUT_MOUSE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[2].type = INPUT_MOUSE;
+    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return SendInput(2, input + 1, sizeof(INPUT)) == 2;
+}
+
+// The middle of a child window, or of a rectangle of its client area, on the screen.
+POINT MiddleOf(HWND window, const RECT* part = nullptr)
+{
+    RECT area{};
+    if (part)
+        area = *part;
+    else
+        GetClientRect(window, &area);
+    POINT middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    ClientToScreen(window, &middle);
+    return middle;
 }
 
 struct Screen {
@@ -166,7 +239,7 @@ class AgentTest : public testing::Test {
 protected:
     AgentTest()
         : corners_(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE),
-          saver_(kDesktopKey, kSaverValue),
+          saver_(desktop::kDesktopKey, desktop::kSaverValue),
           dwell_(kAgentKey, kDwellValue),
           fullScreen_(kAgentKey, kFullScreenValue)
     {
@@ -266,19 +339,20 @@ protected:
     void PutPointer(LONG corner)
     {
         const POINT target = Screen().Corner(static_cast<int>(corner));
-        SetCursorPos(target.x, target.y);
-        // A hand on the mouse: input that the agent's mouse hook hears.
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dwFlags = MOUSEEVENTF_MOVE;
-        SendInput(1, &input, sizeof input);
-        ASSERT_TRUE(WaitUntil([&] {
+        PointerTo(target);
+        // A late event of a busy display server may put the pointer back
+        // where it was: like a hand, the test puts it again.
+        const auto there = [&] {
             POINT now{};
             GetCursorPos(&now);
-            return now.x == target.x && now.y == target.y;
-        })) << "the pointer did not settle at " << target.x << "," << target.y;
+            if (now.x == target.x && now.y == target.y)
+                return true;
+            PointerTo(target);
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(there)) << "the pointer did not settle at " << target.x << "," << target.y;
         if (agent_) {
-            ASSERT_TRUE(WaitUntil([&] { return Status(kStatusCorner) == corner; }))
+            ASSERT_TRUE(WaitUntil([&] { return there() && Status(kStatusCorner) == corner; }))
                 << "the agent did not see the pointer in corner " << corner;
         }
     }
@@ -311,6 +385,38 @@ protected:
         return WaitUntil([&] { return SaverStarts().size() >= count; });
     }
 
+    // The agent's tray menu, opened as a click on its icon opens it.
+    HWND OpenTrayMenu() const
+    {
+        PostMessageA(agent_, kTrayMessage, 1, WM_RBUTTONUP);
+        HWND menu = nullptr;
+        WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; });
+        return menu;
+    }
+    // Chooses from the real tray menu with the item's key, as a user does.
+    void ChooseFromTrayMenu(WORD key) const
+    {
+        HWND menu = OpenTrayMenu();
+        ASSERT_NE(menu, nullptr) << "the tray menu did not open";
+        Key(key);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); })) << "the tray menu did not close";
+    }
+    HWND AgentWindow(const char* className, const char* title) const
+    {
+        return FindProcessWindow(GetProcessId(agentProcess_), className, title, true);
+    }
+    // Parked in a Never corner: true once the system has been idle beyond the
+    // agent's threshold and the agent has looked since, so a hold would have come.
+    bool HoldWasDue() const
+    {
+        const LONG looks = Status(kStatusLooks);
+        return WaitUntil([&] {
+            LASTINPUTINFO info{sizeof info, 0};
+            GetLastInputInfo(&info);
+            return GetTickCount() - info.dwTime >= 1500;
+        }, 20000) && WaitUntil([&] { return Status(kStatusLooks) > looks + 2; });
+    }
+
     KeptRegistryValue corners_;
     KeptRegistryValue saver_;
     KeptRegistryValue dwell_;
@@ -334,18 +440,33 @@ TEST_F(AgentTest, NowCornerStartsTheSaverOncePerVisitOnEveryCorner)
     for (LONG corner = 0; corner < 4; ++corner) {
         PutPointer(corner);
         ASSERT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == corner + 1; })) << "corner " << corner;
-        // Staying starts nothing more, however long the agent looks.
-        const LONG looks = Status(kStatusLooks);
-        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusLooks) >= looks + 5; }));
-        EXPECT_EQ(Status(kStatusStarts), corner + 1) << "corner " << corner;
         PutPointer(kNone);
         WaitForTheSaverToEnd();
+        EXPECT_EQ(Status(kStatusStarts), corner + 1) << "corner " << corner;
     }
     // Back again after leaving: once more.
     PutPointer(0);
     ASSERT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == 5; }));
     ASSERT_TRUE(WaitForSaverStarts(5));
     EXPECT_EQ(SaverStarts(), Lines(5, "/s"));
+}
+
+TEST_F(AgentTest, StayingInANowCornerAfterItFiredWaitsForTheMouseWithoutLooking)
+{
+    SetCorners("Y---");
+    StartAgent();
+    PutPointer(0);
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == 1; }));
+    ASSERT_TRUE(WaitForSaverStarts(1));
+    EXPECT_EQ(Status(kStatusPolling), 0);
+    // A poll of ten looks a second shows well within this, however busy the machine.
+    const LONG looks = Status(kStatusLooks);
+    EXPECT_FALSE(WaitUntil([&] { return Status(kStatusLooks) > looks; }, 1500))
+        << "the agent went on looking while the pointer stayed";
+    EXPECT_EQ(Status(kStatusStarts), 1);
+    // The hook tells it when the pointer leaves.
+    PutPointer(kNone);
+    EXPECT_GT(Status(kStatusLooks), looks);
 }
 
 TEST_F(AgentTest, PassThroughShorterThanTheDwellStartsNothing)
@@ -365,7 +486,7 @@ TEST_F(AgentTest, PassThroughShorterThanTheDwellStartsNothing)
 
 TEST_F(AgentTest, NeverCornerKeepsTheIdleTimeShortOnlyWhileParked)
 {
-    const char* desktopValues[] = {"ScreenSaveActive", "ScreenSaveTimeOut", "ScreenSaverIsSecure", kSaverValue};
+    const char* desktopValues[] = {"ScreenSaveActive", "ScreenSaveTimeOut", "ScreenSaverIsSecure", desktop::kSaverValue};
     std::vector<std::string> before;
     for (const char* name : desktopValues)
         before.push_back(ReadDesktopValue(name));
@@ -409,25 +530,34 @@ enum class Situation { kNothing, kFullScreenInFront, kSmallWindowInFront, kFullS
 struct QuietRow {
     const char* name;
     Situation situation;
-    bool starts;
+    char setting;  // of the top-left corner: 'Y' Now or 'N' Never
+    bool acts;     // starts the saver, or holds it off
 };
 
 const QuietRow kQuietRows[] = {
-    {"NothingInTheWay", Situation::kNothing, true},
-    {"FullScreenProgramInFront", Situation::kFullScreenInFront, false},
-    {"SmallWindowInFront", Situation::kSmallWindowInFront, true},
-    {"FullScreenInFrontWithQuietOff", Situation::kFullScreenNotQuiet, true},
-    {"Paused", Situation::kPaused, false},
-    {"PausedAndResumed", Situation::kResumed, true},
-    {"SaverAlreadyRunning", Situation::kSaverRunning, false},
+    {"NowNothingInTheWay", Situation::kNothing, 'Y', true},
+    {"NowFullScreenProgramInFront", Situation::kFullScreenInFront, 'Y', false},
+    {"NowSmallWindowInFront", Situation::kSmallWindowInFront, 'Y', true},
+    {"NowFullScreenInFrontWithQuietOff", Situation::kFullScreenNotQuiet, 'Y', true},
+    {"NowPaused", Situation::kPaused, 'Y', false},
+    {"NowPausedAndResumed", Situation::kResumed, 'Y', true},
+    {"NowSaverAlreadyRunning", Situation::kSaverRunning, 'Y', false},
+    {"NeverNothingInTheWay", Situation::kNothing, 'N', true},
+    // Holding the saver off during a film or a presentation is what Never is for.
+    {"NeverFullScreenProgramInFront", Situation::kFullScreenInFront, 'N', true},
+    {"NeverPaused", Situation::kPaused, 'N', false},
+    {"NeverPausedAndResumed", Situation::kResumed, 'N', true},
+    {"NeverSaverRunning", Situation::kSaverRunning, 'N', false},
 };
 
 class QuietTest : public AgentTest, public testing::WithParamInterface<QuietRow> {};
 
-TEST_P(QuietTest, NowCorner)
+TEST_P(QuietTest, TopLeftCorner)
 {
-    const Situation situation = GetParam().situation;
-    SetCorners("Y---");
+    const QuietRow& row = GetParam();
+    const Situation situation = row.situation;
+    // The bottom-right corner starts a saver that stays, where a row needs one running.
+    SetCorners(std::string(1, row.setting) + "-Y-");
     if (situation == Situation::kFullScreenNotQuiet)
         fullScreen_.SetNumber(0);
     if (situation == Situation::kSaverRunning)
@@ -441,26 +571,140 @@ TEST_P(QuietTest, NowCorner)
         ASSERT_TRUE(WaitUntil([&] { return front->InFront(); })) << "the window did not come to the front";
     }
     if (situation == Situation::kPaused || situation == Situation::kResumed) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(agent_, WM_COMMAND, kMenuPause, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
-        EXPECT_EQ(Status(kStatusPaused), 1);
+        ChooseFromTrayMenu('P');
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusPaused) == 1; }));
         if (situation == Situation::kResumed) {
-            SendMessageTimeoutA(agent_, WM_COMMAND, kMenuPause, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
-            EXPECT_EQ(Status(kStatusPaused), 0);
+            ChooseFromTrayMenu('R');
+            ASSERT_TRUE(WaitUntil([&] { return Status(kStatusPaused) == 0; }));
         }
     }
     if (situation == Situation::kSaverRunning) {
-        VisitForTheDwell(0);
+        VisitForTheDwell(2);
         ASSERT_EQ(Status(kStatusStarts), 1);
         ASSERT_TRUE(WaitForSaverStarts(1));  // and it stays
     }
 
-    const LONG starts = Status(kStatusStarts);
-    VisitForTheDwell(0);
-    EXPECT_EQ(Status(kStatusStarts) - starts, GetParam().starts ? 1 : 0);
+    if (row.setting == 'Y') {
+        const LONG starts = Status(kStatusStarts);
+        VisitForTheDwell(0);
+        EXPECT_EQ(Status(kStatusStarts) - starts, row.acts ? 1 : 0);
+        return;
+    }
+    const LONG holds = Status(kStatusHolds);
+    PutPointer(0);
+    if (row.acts) {
+        EXPECT_TRUE(WaitUntil([&] { return Status(kStatusHolds) > holds; }, 20000)) << "the saver was not held off";
+    } else {
+        ASSERT_TRUE(HoldWasDue());
+        EXPECT_EQ(Status(kStatusHolds), holds);
+    }
+    PutPointer(kNone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, QuietTest, testing::ValuesIn(kQuietRows), RowName<QuietRow>);
+
+// --- The tray ---------------------------------------------------------------------
+
+TEST_F(AgentTest, PauseShowsInTheIconAndTooltipUntilResumed)
+{
+    StartAgent();
+    const LONG active = Status(kStatusIconSum);
+    EXPECT_NE(active, 0) << "no icon";
+    EXPECT_EQ(Status(kStatusTipPaused), 0);
+    ChooseFromTrayMenu('P');
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusPaused) == 1; }));
+    EXPECT_EQ(Status(kStatusTipPaused), 1);
+    EXPECT_NE(Status(kStatusIconSum), active) << "the paused icon looks like the active one";
+    ChooseFromTrayMenu('R');
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusPaused) == 0; }));
+    EXPECT_EQ(Status(kStatusTipPaused), 0);
+    EXPECT_EQ(Status(kStatusIconSum), active);
+}
+
+TEST_F(AgentTest, CornersActWhileTheTrayMenuIsOpen)
+{
+    // No dwell: while a menu holds the pointer, Wine puts a pointer that a
+    // program moved back where the menu found it about a tenth of a second
+    // later (a real hand's motion stays).
+    dwell_.SetNumber(0);
+    SetCorners("Y---");
+    StartAgent();
+    HWND menu = OpenTrayMenu();
+    ASSERT_NE(menu, nullptr) << "the tray menu did not open";
+    PutPointer(0);
+    EXPECT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == 1; })) << "the corner did nothing";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }));
+}
+
+// --- What other programs may do to the agent ------------------------------------
+
+LPARAM ExitProcessAddress()
+{
+    // The system's libraries lie at the same address in every process of the session.
+    return reinterpret_cast<LPARAM>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "ExitProcess"));
+}
+
+struct ForgedRow {
+    const char* name;
+    std::function<void(HWND agent, DWORD thread)> forge;
+};
+
+const ForgedRow kForgedRows[] = {
+    {"TimerWithAnAddress", [](HWND agent, DWORD) { PostMessageA(agent, WM_TIMER, 7, ExitProcessAddress()); }},
+    {"ThreadTimerWithAnAddress",
+     [](HWND, DWORD thread) { PostThreadMessageA(thread, WM_TIMER, 7, ExitProcessAddress()); }},
+    {"PostedExitCommand", [](HWND agent, DWORD) { PostMessageA(agent, WM_COMMAND, kMenuExit, 0); }},
+    {"SentPauseCommand",
+     [](HWND agent, DWORD) {
+         DWORD_PTR ignored = 0;
+         SendMessageTimeoutA(agent, WM_COMMAND, kMenuPause, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+     }},
+    {"PostedQuit", [](HWND, DWORD thread) { PostThreadMessageA(thread, WM_QUIT, 0, 0); }},
+    {"UserDataChanged", [](HWND agent, DWORD) { SetWindowLongPtrA(agent, GWLP_USERDATA, 0x10); }},
+};
+
+class ForgedTest : public AgentTest, public testing::WithParamInterface<ForgedRow> {};
+
+TEST_P(ForgedTest, AgentGoesOnUnchanged)
+{
+    StartAgent();
+    GetParam().forge(agent_, GetWindowThreadProcessId(agent_, nullptr));
+    // Posted after the forgery, so taken after it.
+    const LONG reloads = Status(kStatusReloads);
+    PostMessageA(agent_, kReloadMessage, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; })) << "the agent stopped answering";
+    EXPECT_EQ(WaitForSingleObject(agentProcess_, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended";
+    EXPECT_EQ(Status(kStatusPaused), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ForgedTest, testing::ValuesIn(kForgedRows), RowName<ForgedRow>);
+
+TEST_F(AgentTest, LogStaysWithinItsCapAndSaysNothingTwiceInARow)
+{
+    StartAgent();
+    // Every reading with another missing saver is said once: a stranger who
+    // alternates them makes the agent talk as often as it likes.
+    const std::string stem = scratch_ + "\\" + std::string(200, 'x');
+    const int kReadings = 400;
+    for (int reading = 0; reading < kReadings; ++reading) {
+        ChooseSaver(stem + (reading % 2 ? "a.scr" : "b.scr"));
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(agent_, kReloadMessage, 0, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(agentLog_.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_LE(data.nFileSizeLow, kLogCapBytes + 1024) << "the log grew past its cap";
+    const Lines lines = FileLines(agentLog_);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("xa.scr"), std::string::npos) << "the last reading is not the last line";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        // Without the time: the text after "hovlen: ".
+        EXPECT_NE(lines[i].substr(lines[i].find("hovlen: ")), lines[i - 1].substr(lines[i - 1].find("hovlen: ")))
+            << "line " << i;
+    }
+}
 
 // --- Settings ------------------------------------------------------------------------
 
@@ -674,6 +918,161 @@ TEST_F(PageTest, ACornerChangedOnThePageActsAtOnce)
     });
     ASSERT_TRUE(WaitForSaverStarts(1));
     EXPECT_EQ(SaverStarts(), Lines{"/s"});
+}
+
+// --- The agent's settings window ---------------------------------------------------
+
+// Whether the window's caption is drawn active: nearer the active caption
+// colour than the inactive one, where the caption's text begins.
+bool CaptionLooksActive(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int y = frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, frame.left + GetSystemMetrics(SM_CXSIZE) + 8, y);
+    ReleaseDC(nullptr, screen);
+    auto distance = [&](COLORREF colour) {
+        return std::abs(GetRValue(pixel) - GetRValue(colour)) + std::abs(GetGValue(pixel) - GetGValue(colour)) +
+               std::abs(GetBValue(pixel) - GetBValue(colour));
+    };
+    return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+class SettingsTest : public PageTest {
+protected:
+    // The window, visible and active: Wine takes a click that comes before
+    // the window is active for the activation alone.
+    HWND WaitForSettingsWindow() const
+    {
+        HWND window = nullptr;
+        WaitUntil([&] { return (window = AgentWindow(kSettingsClass, kSettingsTitle)) != nullptr; });
+        if (window && !WaitUntil([&] { return CaptionLooksActive(window); }))
+            ADD_FAILURE() << "the settings window did not become active";
+        return window;
+    }
+    // Enter or Escape, as the keyboard presses OK or Cancel (a click that
+    // follows a menu may land where Wine's late pointer events put it), and
+    // waits for the window to go.
+    void Press(HWND window, WORD key) const
+    {
+        Key(key);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); })) << "the window stayed";
+    }
+    std::string StoredCorners() const
+    {
+        char data[16] = {};
+        DWORD size = sizeof data - 1;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, ZORVIK_SETTINGS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return "(no key)";
+        const LONG read = RegQueryValueExA(key, ZORVIK_CORNERS_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS ? std::string(data) : "(missing)";
+    }
+    static DWORD StoredNumber(const char* name)
+    {
+        DWORD value = 12345;
+        DWORD size = sizeof value;
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAgentKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            return 12345;
+        RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+        return value;
+    }
+};
+
+TEST_F(SettingsTest, FromTheCommandLineOkWritesAndTheAgentAppliesAtOnce)
+{
+    SetCorners("----");
+    StartAgent();
+    EXPECT_EQ(RunBeside("hovlen.exe", "/settings"), kExitOk);
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    EXPECT_EQ(Status(kStatusSettingsOpen), 1);
+
+    // Now for the top-left corner: its button on the monitor picture, then
+    // the second entry of the corner's menu (Default, Now, Never).
+    HWND monitor = GetDlgItem(window, kSettingsMonitor);
+    ASSERT_NE(monitor, nullptr);
+    // A late pointer event of the display server may put the pointer back
+    // where it was just before the click lands: a click that opened no menu
+    // fell on the picture's screen, which does nothing, and is given again.
+    HWND menu = nullptr;
+    for (int click = 0; click < 3 && !menu; ++click) {
+        ASSERT_TRUE(ClickAt(MiddleOf(monitor, &MonitorShared().cornerRects[0])));
+        WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; }, 3000);
+    }
+    ASSERT_NE(menu, nullptr) << "no corner menu";
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return (GetWindowLongA(monitor, GWL_STYLE) & 0x30) == 0x10; }))
+        << "the picture does not show Now";
+    // A dwell typed in, and the full-screen switch turned off.
+    SetWindowTextA(GetDlgItem(window, kSettingsDwell), "800");
+    HWND fullScreen = GetDlgItem(window, kSettingsFullScreen);
+    EXPECT_EQ(SendMessageA(fullScreen, BM_GETCHECK, 0, 0), BST_CHECKED);
+    KeyWithAlt('N');
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(fullScreen, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }));
+
+    char directory[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VINTRELLE_SCREENSHOT_DIR", directory, MAX_PATH) > 0) {
+        PutPointer(kNone);  // out of the picture
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area{};
+        GetWindowRect(window, &area);
+        EXPECT_TRUE(SaveScreenArea(area, std::string(directory) + "\\agent_settings.bmp"));
+    }
+
+    const LONG reloads = Status(kStatusReloads);
+    Press(window, VK_RETURN);
+    EXPECT_EQ(StoredCorners(), "Y---");
+    EXPECT_EQ(StoredNumber(kDwellValue), 800u);
+    EXPECT_EQ(StoredNumber(kFullScreenValue), 0u);
+    EXPECT_GT(Status(kStatusReloads), reloads) << "the agent did not read them at once";
+    EXPECT_EQ(Status(kStatusSettingsOpen), 0);
+    VisitForTheDwell(0);
+    EXPECT_EQ(Status(kStatusStarts), 1);
+}
+
+TEST_F(SettingsTest, FromTheTrayMenuCancelWritesNothing)
+{
+    SetCorners("N---");
+    StartAgent();
+    ChooseFromTrayMenu('C');
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    // It shows what is stored.
+    EXPECT_EQ(GetWindowLongA(GetDlgItem(window, kSettingsMonitor), GWL_STYLE) & 0xFF0, 0x20);
+    char dwell[16] = {};
+    SendMessageA(GetDlgItem(window, kSettingsDwell), WM_GETTEXT, sizeof dwell, reinterpret_cast<LPARAM>(dwell));
+    EXPECT_STREQ(dwell, "250");
+    SetWindowTextA(GetDlgItem(window, kSettingsDwell), "900");
+    const LONG reloads = Status(kStatusReloads);
+    Press(window, VK_ESCAPE);
+    EXPECT_EQ(StoredCorners(), "N---");
+    EXPECT_EQ(StoredNumber(kDwellValue), 12345u) << "a dwell was written";
+    EXPECT_EQ(Status(kStatusReloads), reloads);
+}
+
+TEST_F(SettingsTest, CommandsFromOtherProgramsAreIgnored)
+{
+    StartAgent();
+    EXPECT_EQ(RunBeside("hovlen.exe", "/settings"), kExitOk);
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    SetWindowTextA(GetDlgItem(window, kSettingsDwell), "900");
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_COMMAND, IDOK, 0, SMTO_ABORTIFHUNG, kWaitMs, &ignored);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    const LONG reloads = Status(kStatusReloads);
+    PostMessageA(agent_, kReloadMessage, 0, 0);  // taken after the posted command
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; }));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(StoredNumber(kDwellValue), 12345u) << "a forged OK wrote the settings";
+    Press(window, VK_ESCAPE);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ struct Step {
     int corner;
     std::uint32_t nowMs;
     std::uint8_t setting;
-    bool quiet;
+    bool quiet;  // paused
     Action action;
 };
 
@@ -146,7 +146,9 @@ TEST_P(VisitTest, ActionsLookByLook)
     Visit visit;
     int index = 0;
     for (const Step& step : GetParam().steps) {
-        const Decision decision = Decide(visit, {step.corner, step.nowMs, kDwell, step.setting, step.quiet});
+        Look look{step.corner, step.nowMs, kDwell, step.setting, {}};
+        look.conditions.paused = step.quiet;
+        const Decision decision = Decide(visit, look);
         EXPECT_EQ(static_cast<int>(decision.action), static_cast<int>(step.action)) << "look " << index;
         EXPECT_EQ(decision.visit.corner, step.corner) << "look " << index;
         visit = decision.visit;
@@ -155,6 +157,148 @@ TEST_P(VisitTest, ActionsLookByLook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Visits, VisitTest, testing::ValuesIn(kVisits), RowName<VisitRow>);
+
+// --- What stands in the way, and whether to keep looking ---------------------------
+
+// One visit that has lasted the dwell, under each combination of what may be
+// in the way, then a second look with the pointer staying: what the agent
+// does, and whether it goes on looking between moves.
+struct WayRow {
+    const char* name;
+    std::uint8_t setting;
+    bool fullScreen;
+    bool quietInFullScreen;
+    bool paused;
+    bool saverRuns;
+    Action atDwell;
+    Action staying;  // a later look, the pointer still there and nothing changed
+    bool polls;      // looks on a timer between moves (with the hook set)
+};
+
+const WayRow kWays[] = {
+    {"NowClear", CORNER_NOW, false, true, false, false, kStart, kNone, false},
+    {"NowFullScreen", CORNER_NOW, true, true, false, false, kNone, kNone, false},
+    {"NowFullScreenSwitchOff", CORNER_NOW, true, false, false, false, kStart, kNone, false},
+    {"NowPaused", CORNER_NOW, false, true, true, false, kNone, kNone, false},
+    {"NowSaverRuns", CORNER_NOW, false, true, false, true, kNone, kNone, false},
+    {"NowFullScreenAndPaused", CORNER_NOW, true, true, true, false, kNone, kNone, false},
+    {"NeverClear", CORNER_NEVER, false, true, false, false, kHold, kHold, true},
+    {"NeverFullScreen", CORNER_NEVER, true, true, false, false, kHold, kHold, true},
+    {"NeverFullScreenSwitchOff", CORNER_NEVER, true, false, false, false, kHold, kHold, true},
+    {"NeverPaused", CORNER_NEVER, false, true, true, false, kNone, kNone, true},
+    {"NeverSaverRuns", CORNER_NEVER, false, true, false, true, kNone, kNone, true},
+    {"NeverFullScreenAndSaverRuns", CORNER_NEVER, true, true, false, true, kNone, kNone, true},
+    {"DefaultFullScreen", CORNER_DEFAULT, true, true, false, false, kNone, kNone, false},
+    {"DefaultClear", CORNER_DEFAULT, false, true, false, false, kNone, kNone, false},
+};
+
+class WayTest : public testing::TestWithParam<WayRow> {};
+
+TEST_P(WayTest, ActionAtTheDwellAndWhileStaying)
+{
+    const WayRow& row = GetParam();
+    Conditions conditions;
+    conditions.fullScreenInFront = row.fullScreen;
+    conditions.quietInFullScreen = row.quietInFullScreen;
+    conditions.paused = row.paused;
+    conditions.saverRuns = row.saverRuns;
+    const Decision arrived = Decide({}, {0, 1000, kDwell, row.setting, conditions});
+    EXPECT_EQ(static_cast<int>(arrived.action), static_cast<int>(kNone));
+    const Decision atDwell = Decide(arrived.visit, {0, 1000 + kDwell, kDwell, row.setting, conditions});
+    EXPECT_EQ(static_cast<int>(atDwell.action), static_cast<int>(row.atDwell));
+    const Decision staying = Decide(atDwell.visit, {0, 5000, kDwell, row.setting, conditions});
+    EXPECT_EQ(static_cast<int>(staying.action), static_cast<int>(row.staying));
+    EXPECT_EQ(NeedsPolling(true, staying.visit, row.setting), row.polls);
+    EXPECT_TRUE(NeedsPolling(false, staying.visit, row.setting)) << "without a hook every move is found by looking";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WayTest, testing::ValuesIn(kWays), RowName<WayRow>);
+
+TEST(PollingTest, NoneOutsideTheCorners)
+{
+    EXPECT_FALSE(NeedsPolling(true, {}, CORNER_DEFAULT));
+    EXPECT_FALSE(NeedsPolling(true, {}, CORNER_NEVER));  // the pointer has left a Never corner
+    EXPECT_TRUE(NeedsPolling(false, {}, CORNER_DEFAULT));
+}
+
+// --- The pause ----------------------------------------------------------------------
+
+TEST(PauseTest, EndsByItselfAfterTheHourAcrossTheWrap)
+{
+    struct Row {
+        Pause pause;
+        std::uint32_t nowMs;
+        std::uint32_t left;
+    };
+    const Row rows[] = {
+        {{false, 0}, 0, 0},
+        {{false, 1000}, 1500, 0},
+        {{true, 1000}, 1000, kPauseMs},
+        {{true, 1000}, 1001, kPauseMs - 1},
+        {{true, 1000}, 1000 + kPauseMs - 1, 1},
+        {{true, 1000}, 1000 + kPauseMs, 0},
+        {{true, 1000}, 1000 + 2 * kPauseMs, 0},
+        {{true, 0xFFFFFF00u}, 0x00000100u, kPauseMs - 0x200},  // across the tick count's wrap
+        {{true, 0xFFFFFF00u}, 0xFFFFFF00u + kPauseMs, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(PauseLeft(row.pause, row.nowMs), row.left) << row.pause.sinceMs << " at " << row.nowMs;
+        EXPECT_EQ(Paused(row.pause, row.nowMs), row.left > 0) << row.pause.sinceMs << " at " << row.nowMs;
+    }
+}
+
+TEST(PauseTest, TheMenuStartsOrEndsIt)
+{
+    const Pause started = TogglePause({}, 5000);
+    EXPECT_EQ(started, (Pause{true, 5000}));
+    EXPECT_EQ(TogglePause(started, 6000), Pause{}) << "resume";
+    // A pause that has run out is no pause: the menu starts a new one.
+    EXPECT_EQ(TogglePause(started, 5000 + kPauseMs), (Pause{true, 5000 + kPauseMs}));
+}
+
+// --- The log and the messages thrown away -----------------------------------------
+
+TEST(LogTest, CappedAndNothingTwiceInARow)
+{
+    struct Row {
+        const char* last;
+        const char* text;
+        std::uint64_t bytes;
+        LogStep step;
+    };
+    const Row rows[] = {
+        {"", "paused", 0, LogStep::kAppend},
+        {"paused", "paused", 0, LogStep::kSkip},
+        {"paused", "paused", kLogCapBytes, LogStep::kSkip},
+        {"paused", "resumed", kLogCapBytes - 1, LogStep::kAppend},
+        {"paused", "resumed", kLogCapBytes, LogStep::kStartOver},
+        {"paused", "resumed", 10 * kLogCapBytes, LogStep::kStartOver},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(static_cast<int>(NextLogStep(row.last, row.text, row.bytes)), static_cast<int>(row.step))
+            << row.last << " / " << row.text << " at " << row.bytes;
+}
+
+TEST(DropTest, TimerAddressesAndForeignCommands)
+{
+    struct Row {
+        unsigned message;
+        std::uintptr_t lParam;
+        bool toAgentWindow;
+        bool dropped;
+    };
+    const Row rows[] = {
+        {kWmTimer, 0, true, false},         // the agent's own timers carry no address
+        {kWmTimer, 0x401000, true, true},   // dispatching it would call that address
+        {kWmTimer, 0x401000, false, true},  // for any window, or none
+        {kWmCommand, 0, true, true},        // a posted command to the agent's windows
+        {kWmCommand, 0, false, false},      // the monitor control's menu posts its choice
+        {0x0400 + 1, 0x401000, true, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(DropBeforeDispatch(row.message, row.lParam, row.toAgentWindow), row.dropped)
+            << std::hex << row.message << " " << row.lParam << " " << row.toAgentWindow;
+}
 
 TEST(DwellLeftTest, CountsDownToZero)
 {
@@ -212,16 +356,13 @@ TEST(CommandLineTest, Words)
         {"exit", Command::kUnknown},
         {"/", Command::kUnknown},
         {"/s", Command::kUnknown},
+        {"/settings", Command::kSettings},
+        {"-SETTINGS x", Command::kSettings},
     };
     for (const auto& [line, command] : rows)
         EXPECT_EQ(static_cast<int>(ParseCommand(line)), static_cast<int>(command)) << "\"" << line << "\"";
 }
 
-TEST(CommandLineTest, SaverPathQuoted)
-{
-    EXPECT_EQ(SaverCommandLine("C:\\Program Files\\a.scr", "/s"), "\"C:\\Program Files\\a.scr\" /s");
-    EXPECT_EQ(SaverCommandLine("b.scr", "/c"), "\"b.scr\" /c");
-}
 
 }  // namespace
 }  // namespace corners
