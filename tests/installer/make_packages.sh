@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Makes the packages the installer tests install: the release of one build
+# tree, laid out by its install step, as the package of this version, and
+# the same release with a mark at the end of every file as the package of
+# the next version, for the upgrade.
+#
+#   make_packages.sh SOURCE TREE ARCH VERSION NEXT_VERSION WORK
+#
+# WORK gets release/ and next/ (the files of each) and vintrelle.msi and
+# vintrelle-next.msi. Exit code 77 (skipped) when wixl is missing.
+set -euo pipefail
+source_dir=$1 tree=$2 arch=$3 version=$4 next_version=$5 work=$6
+
+if ! command -v wixl >/dev/null; then
+    echo "installer: wixl is not installed (Debian package wixl): no packages, the installer tests are skipped"
+    exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work"
+for component in saver kit; do
+    cmake --install "$tree" --component "$component" --prefix "$work/release" >/dev/null
+done
+cp -a "$work/release" "$work/next"
+find "$work/next" -type f -exec sh -c 'printf "\nnext build %s\n" "$0" >>"$1"' "$next_version" {} \;
+"$source_dir/installer/build-msi" "$work/release" "$arch" "$version" "$work/vintrelle.msi"
+"$source_dir/installer/build-msi" "$work/next" "$arch" "$next_version" "$work/vintrelle-next.msi"
+ls -l "$work"/*.msi
