@@ -7,12 +7,13 @@
 #   make_packages.sh SOURCE TREE ARCH VERSION NEXT_VERSION WORK
 #
 # WORK gets release/ and next/ (the files of each) and vintrelle.msi and
-# vintrelle-next.msi. Exit code 77 (skipped) when wixl is missing.
+# vintrelle-next.msi. Exit code 77 (skipped) when wixl or msitools is missing.
 set -euo pipefail
 source_dir=$1 tree=$2 arch=$3 version=$4 next_version=$5 work=$6
 
-if ! command -v wixl >/dev/null; then
-    echo "installer: wixl is not installed (Debian package wixl): no packages, the installer tests are skipped"
+if ! command -v wixl >/dev/null || ! command -v msibuild >/dev/null; then
+    echo "installer: wixl or msitools is not installed (Debian packages wixl, msitools):" \
+        "no packages, the installer tests are skipped"
     exit 77
 fi
 rm -rf "$work"
