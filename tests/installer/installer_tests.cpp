@@ -17,6 +17,7 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -349,11 +350,14 @@ std::string DescribeData(DWORD type, const std::vector<BYTE>& data)
     return text;
 }
 
+// Links between keys (the current control set, the 32-bit views) are
+// taken as they are, not followed: each key is seen once, and no loop of
+// links can hold the walk.
 void AddKeys(Snapshot& snapshot, HKEY root, const std::string& shown, const std::string& path)
 {
     OwnedKey key;
-    if (RegOpenKeyExA(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.empty() ? nullptr : path.c_str(), REG_OPTION_OPEN_LINK,
+                      KEY_READ | KEY_WOW64_64KEY, key.Put()) != ERROR_SUCCESS)
         return;
     const std::string here = path.empty() ? shown : shown + "\\" + path;
     snapshot["key " + here] = "";
@@ -363,10 +367,11 @@ void AddKeys(Snapshot& snapshot, HKEY root, const std::string& shown, const std:
         DWORD type = 0;
         DWORD size = 0;
         const LONG status = RegEnumValueA(key.Get(), i, name, &nameLength, nullptr, &type, nullptr, &size);
-        if (status == ERROR_NO_MORE_ITEMS)
+        if (status != ERROR_SUCCESS) {
+            if (status != ERROR_NO_MORE_ITEMS)
+                snapshot["key " + here] = "values unreadable from " + std::to_string(i) + ": " + std::to_string(status);
             break;
-        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
-            continue;
+        }
         std::vector<BYTE> data(size);
         DWORD dataSize = size;
         nameLength = sizeof name;
@@ -395,17 +400,35 @@ Snapshot TakeSnapshot()
     return snapshot;
 }
 
-// What Windows Installer keeps for itself after a removal: the cache of
-// packages it installed and its records (not the package's own ones).
+// What Windows Installer keeps for itself after a removal: the cache of the
+// packages it installed and the (empty) keys of its records; a product's
+// record left behind would hold values, and counts.
 bool KeptByWindowsInstaller(const std::string& line)
 {
     static const char* const kOwnPlaces[] = {
-        "folder c:\\windows\\installer",
-        "file c:\\windows\\installer\\",
+        "+ folder c:\\windows\\installer",
+        "+ file c:\\windows\\installer\\",
+        "+ key hklm\\software\\classes\\installer",
+        "+ key hklm\\software\\microsoft\\windows\\currentversion\\installer\\",
     };
-    const std::string what = Lower(line.substr(2, line.find(" = ") - 2));
+    const std::string lower = Lower(line);
     for (const char* place : kOwnPlaces)
-        if (what.rfind(place, 0) == 0)
+        if (lower.rfind(place, 0) == 0)
+            return true;
+    return false;
+}
+
+// What the system changes by itself whatever runs: the display driver's
+// record of its device, rewritten at every start.
+bool ChangedByTheSystem(const std::string& line)
+{
+    static const char* const kSystemPlaces[] = {
+        "~ value hklm\\system\\currentcontrolset\\control\\class\\",
+        "~ value hklm\\system\\controlset001\\control\\class\\",
+    };
+    const std::string lower = Lower(line);
+    for (const char* place : kSystemPlaces)
+        if (lower.rfind(place, 0) == 0)
             return true;
     return false;
 }
@@ -428,11 +451,13 @@ std::vector<std::string> Differences(const Snapshot& before, const Snapshot& aft
     return lines;
 }
 
-std::vector<std::string> DifferencesBesidesWindowsInstaller(const Snapshot& before, const Snapshot& after)
+// The differences that neither Windows Installer's own records nor the
+// system's own changes explain.
+std::vector<std::string> DifferencesLeft(const Snapshot& before, const Snapshot& after)
 {
     std::vector<std::string> lines;
     for (const std::string& line : Differences(before, after))
-        if (!KeptByWindowsInstaller(line))
+        if (!KeptByWindowsInstaller(line) && !ChangedByTheSystem(line))
             lines.push_back(line);
     return lines;
 }
@@ -766,7 +791,7 @@ TEST(UpgradeTest, NextVersionReplacesThisOne)
     for (const Piece& piece : kPieces)
         expected.insert("file " + Lower(InstalledPath(piece)));
     std::vector<std::string> unexpected;
-    for (const std::string& line : DifferencesBesidesWindowsInstaller(before, after)) {
+    for (const std::string& line : DifferencesLeft(before, after)) {
         const std::string what = Lower(line.substr(2, line.find(" = ") - 2));
         const bool folder = what.rfind("folder ", 0) == 0;
         if (line[0] != '+' || !(folder || expected.count(what)))
@@ -791,6 +816,34 @@ TEST(UpgradeTest, FeaturesLeftOutStayOut)
     EXPECT_EQ(1u, InstalledProducts().size());
 }
 
+// Another program's value in the machine's Run key, for the life of the owner.
+class OtherRunValue {
+public:
+    OtherRunValue()
+    {
+        static const char kCommand[] = "C:\\Program Files\\Other\\other.exe";
+        OwnedKey key;
+        written_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(),
+                                   nullptr) == ERROR_SUCCESS &&
+                   RegSetValueExA(key.Get(), kName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kCommand),
+                                  sizeof kCommand) == ERROR_SUCCESS;
+    }
+    ~OtherRunValue()
+    {
+        OwnedKey key;
+        if (written_ && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
+            RegDeleteValueA(key.Get(), kName);
+    }
+    OtherRunValue(const OtherRunValue&) = delete;
+    OtherRunValue& operator=(const OtherRunValue&) = delete;
+
+    bool Written() const { return written_; }
+
+private:
+    static constexpr char kName[] = "Other Program";
+    bool written_ = false;
+};
+
 // Removal leaves the machine's files and registry as they were before the
 // install, apart from what Windows Installer keeps for itself; what the
 // user set meanwhile (the framework's, the desktop's and the agent's
@@ -799,7 +852,14 @@ TEST(RemovalTest, LeavesTheMachineAsItWasButTheUsersSettings)
 {
     REQUIRE_PACKAGES();
     const Watchdog watchdog(kTestCapMs);
+    // Another program starts at every logon, as on any machine: the Run key
+    // is not the package's to take away.
+    const OtherRunValue other;
+    ASSERT_TRUE(other.Written());
+    const DWORD snapshotStart = GetTickCount();
     const Snapshot before = TakeSnapshot();
+    std::printf("snapshot: %zu entries in %lu ms\n", before.size(),
+                static_cast<unsigned long>(GetTickCount() - snapshotStart));
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "ADDLOCAL=ALL", "install"));
 
     Snapshot userBefore;
@@ -813,7 +873,7 @@ TEST(RemovalTest, LeavesTheMachineAsItWasButTheUsersSettings)
 
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Remove(kPackage, "remove"));
     const Snapshot after = TakeSnapshot();
-    EXPECT_EQ(settings, DifferencesBesidesWindowsInstaller(before, after));
+    EXPECT_EQ(settings, DifferencesLeft(before, after));
 }
 
 }  // namespace
