@@ -68,6 +68,7 @@ std::string WindowsPath(const std::string& path)
 const std::string kWork = WindowsPath(INSTALLER_WORK);
 const std::string kPackage = kWork + "\\vintrelle.msi";
 const std::string kNextPackage = kWork + "\\vintrelle-next.msi";
+const std::string kX86Package = kWork + "\\vintrelle-x86.msi";
 
 std::string Lower(std::string text)
 {
@@ -180,10 +181,11 @@ std::string PackagedPath(const char* build, const Piece& piece)
 
 // --- The registry --------------------------------------------------------
 
-std::optional<std::string> ReadText(HKEY root, const std::string& path, const char* name)
+// `view` chooses the 32-bit or 64-bit registry (KEY_WOW64_...), 0 this program's.
+std::optional<std::string> ReadText(HKEY root, const std::string& path, const char* name, REGSAM view = 0)
 {
     OwnedKey key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE | view, key.Put()) != ERROR_SUCCESS)
         return std::nullopt;
     char data[1024] = {};
     DWORD size = sizeof data - 1;
@@ -553,26 +555,47 @@ HWND WaitForWindow(Find found)
     return window;
 }
 
+// True when the window is in the foreground with the keyboard focus.
+bool HasFocus(HWND window)
+{
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) && gui.hwndFocus == window;
+}
+
 // Ends the demo with which every run of the screensaver begins: Escape,
-// held as a hand holds it, once the effect window has the focus.
+// held as a hand holds it, once the effect window has the focus, pressed
+// again while the window stays (under emulation a frame can take longer
+// than the key is held). True once the effect window has gone.
 bool EndDemo(const Program& saver)
 {
-    const HWND effect = WaitForWindow([&]() -> HWND {
-        const HWND window = FindProcessWindow(saver.Id(), kEffectClass, kProductName, true);
-        if (window)
-            SetForegroundWindow(window);
-        return window && GetForegroundWindow() == window ? window : nullptr;
-    });
-    if (!effect)
-        return false;
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = VK_ESCAPE;
-    const bool down = SendInput(1, &input, sizeof input) == 1;
-    PumpMessages(kKeyHoldMs);
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    const bool up = SendInput(1, &input, sizeof input) == 1;
-    return down && up;
+    constexpr DWORD kGoneCapMs = 5000;
+    const DWORD start = GetTickCount();
+    bool seen = false;
+    while (GetTickCount() - start < kWindowCapMs) {
+        const HWND effect = FindProcessWindow(saver.Id(), kEffectClass, kProductName, true);
+        if (!effect) {
+            if (seen || !saver.Running())
+                return seen;
+            PumpMessages(kPollMs);
+            continue;
+        }
+        seen = true;
+        SetForegroundWindow(effect);
+        if (!HasFocus(effect)) {
+            PumpMessages(kPollMs);
+            continue;
+        }
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_ESCAPE;
+        SendInput(1, &input, sizeof input);
+        PumpMessages(kKeyHoldMs);
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof input);
+        PumpMessagesUntil([&] { return !IsWindow(effect); }, kGoneCapMs);
+    }
+    return false;
 }
 
 // A plain window of the test, for a preview to live in.
@@ -684,7 +707,7 @@ TEST_F(InstalledTest, SaverPreviewsFromTheSystemFolder)
     const Program saver(SystemFolder() + "\\vintrelle.scr",
                         "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(parent.Get())), "");
     ASSERT_TRUE(saver.Started());
-    ASSERT_TRUE(EndDemo(saver)) << "the saver's demo never had the focus";
+    ASSERT_TRUE(EndDemo(saver)) << "the saver's demo did not end on Escape";
     const HWND preview = WaitForWindow([&]() -> HWND {
         const HWND child = FindWindowExA(parent.Get(), nullptr, nullptr, kPreviewTitle);
         return child && IsWindowVisible(child) ? child : nullptr;
@@ -815,6 +838,42 @@ TEST(UpgradeTest, FeaturesLeftOutStayOut)
     ExpectPieces({Feature::Saver}, "next");
     EXPECT_EQ(1u, InstalledProducts().size());
 }
+
+#ifdef _WIN64
+// On 64-bit Windows the x86 package puts the saver, the preview host and the
+// library into the 32-bit system folder and the agent under the 32-bit
+// program files, with its Run value in the 32-bit registry; the x64
+// package of the same version then replaces it: one copy, in the 64-bit
+// places.
+TEST(ArchitectureTest, X86PackageUsesTheThirtyTwoBitPlacesAndTheX64OneReplacesIt)
+{
+    REQUIRE_PACKAGES();
+    ASSERT_TRUE(Exists(kX86Package)) << kX86Package;
+    const Watchdog watchdog(kTestCapMs);
+    char wow64[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemWow64DirectoryA(wow64, MAX_PATH));
+    const std::string agent32 = ShellFolder(CSIDL_PROGRAM_FILESX86) + "\\Vintrelle\\hovlen.exe";
+    static const char* const kSystemFiles[] = {"vintrelle.scr", "tevrin.exe", "Hovlen.dll"};
+
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kX86Package, "", "install-x86"));
+    for (const char* file : kSystemFiles) {
+        EXPECT_TRUE(Exists(std::string(wow64) + "\\" + file)) << file << " is not in " << wow64;
+        EXPECT_FALSE(Exists(SystemFolder() + "\\" + file)) << file << " is in the 64-bit system folder";
+    }
+    EXPECT_TRUE(Exists(agent32)) << agent32;
+    EXPECT_EQ("\"" + agent32 + "\"",
+              ReadText(HKEY_LOCAL_MACHINE, kRunKey, kRunName, KEY_WOW64_32KEY).value_or("(none)"));
+    EXPECT_FALSE(ReadText(HKEY_LOCAL_MACHINE, kRunKey, kRunName, KEY_WOW64_64KEY)) << "a 64-bit Run value";
+
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "", "install-x64"));
+    EXPECT_EQ(1u, InstalledProducts().size());
+    ExpectPieces({Feature::Saver, Feature::HotCorners}, "release");
+    for (const char* file : kSystemFiles)
+        EXPECT_FALSE(Exists(std::string(wow64) + "\\" + file)) << file << " stays in " << wow64;
+    EXPECT_FALSE(Exists(agent32)) << agent32 << " stays";
+    EXPECT_FALSE(ReadText(HKEY_LOCAL_MACHINE, kRunKey, kRunName, KEY_WOW64_32KEY)) << "the 32-bit Run value stays";
+}
+#endif
 
 // Another program's value in the machine's Run key, for the life of the owner.
 class OtherRunValue {

@@ -7,7 +7,8 @@
 #   make_packages.sh SOURCE TREE ARCH VERSION NEXT_VERSION WORK
 #
 # WORK gets release/ and next/ (the files of each) and vintrelle.msi and
-# vintrelle-next.msi. Exit code 77 (skipped) when wixl or msitools is missing.
+# vintrelle-next.msi, and for the x86_64 tree vintrelle-x86.msi, the x86
+# package of the same files. Exit code 77 (skipped) when wixl or msitools is missing.
 set -euo pipefail
 source_dir=$1 tree=$2 arch=$3 version=$4 next_version=$5 work=$6
 
@@ -25,4 +26,9 @@ cp -a "$work/release" "$work/next"
 find "$work/next" -type f -exec sh -c 'printf "\nnext build %s\n" "$0" >>"$1"' "$next_version" {} \;
 "$source_dir/installer/build-msi" "$work/release" "$arch" "$version" "$work/vintrelle.msi"
 "$source_dir/installer/build-msi" "$work/next" "$arch" "$next_version" "$work/vintrelle-next.msi"
+# On 64-bit Windows the x86 package goes into the 32-bit folders: its layout
+# is tried with this build's files, which it only places.
+if [ "$arch" = x86_64 ]; then
+    "$source_dir/installer/build-msi" "$work/release" i686 "$version" "$work/vintrelle-x86.msi"
+fi
 ls -l "$work"/*.msi
