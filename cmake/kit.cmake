@@ -1,8 +1,14 @@
 # The kit for other screensaver authors (install component "kit") and the
 # release (component "saver"): `cmake --install` lays both out for this
 # build's target; CPack (and tools/package) zips them with the binaries
-# stripped and their debug information in files beside the package.
+# stripped and their debug information in files beside the package, and
+# tools/package makes the Windows Installer package (installer/) from the
+# same files.
 include(CMakePackageConfigHelpers)
+
+# The release's version: the ZIP's and the Windows Installer package's name,
+# and the version that package registers (three numbers).
+set(VINTRELLE_VERSION 1.0.0)
 
 set(ZORVIK_VERSION 1.5.0)
 set(ZORVIK_STATIC_NAME "libzorvik_framework.a")
@@ -12,6 +18,7 @@ set(ZORVIK_SYSTEM_LIBRARIES_LIST "${ZORVIK_SYSTEM_LIBRARIES}")
 set(ZORVIK_CMAKE_DIR lib/cmake/Zorvik)
 
 install(FILES framework/zorvik.h resources/zorvik_client_res.h DESTINATION include COMPONENT kit)
+install(FILES docs/framework.md DESTINATION docs COMPONENT kit)
 install(TARGETS zorvik_framework ARCHIVE DESTINATION lib COMPONENT kit)
 install(FILES $<TARGET_OBJECTS:zorvik_resources> DESTINATION lib RENAME "${ZORVIK_RESOURCE_OBJECT}" COMPONENT kit)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -71,7 +78,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vintrelle)
 set(CPACK_PACKAGE_VENDOR "Tobren")
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${VINTRELLE_VERSION})
 set(CPACK_PACKAGE_FILE_NAME "vintrelle-${CPACK_PACKAGE_VERSION}-${VINTRELLE_PACKAGE_ARCH}")
 set(CPACK_COMPONENTS_ALL saver kit)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
