@@ -9,9 +9,9 @@ BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake ma
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/vintrelle/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VINTRELLE_ROOT}
 # fonts-wine: Wine's own fonts (caption buttons, the dialog font); without
-# them, windows in screenshots show letters where the glyphs belong. wixl:
-# the Windows Installer packages and their tests.
-RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl"
+# them, windows in screenshots show letters where the glyphs belong. wixl and
+# msitools: the Windows Installer packages and their tests.
+RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools"
 # The native fuzz build of the framework's pure parts (tools/fuzz): clang
 # with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
