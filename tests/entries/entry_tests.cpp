@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -909,6 +910,245 @@ TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning
     EXPECT_EQ(run.Only("saverleft")["window"], "0");
     EXPECT_EQ(run.Only("result")["value"], "2");
 }
+
+// --- A neighbour's moves ------------------------------------------------------------------
+
+// Another program on the desktop makes one move (message_burst.cpp names
+// them) at the given windows, and ends.
+bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
+{
+    std::string commandLine = "\"";
+    commandLine += ThisDirectory();
+    commandLine += "..\\" MESSAGE_BURST_PROGRAM "\" move ";
+    commandLine += move;
+    for (HWND window : windows) {
+        commandLine += ' ';
+        commandLine += NumberText(window);
+    }
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    // The test answers what the neighbour's moves send its way meanwhile.
+    const bool ended =
+        PumpMessagesUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, kExitMs);
+    DWORD code = 1;
+    if (!ended)
+        TerminateProcess(info.hProcess, 1);
+    else
+        GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return ended && code == 0;
+}
+
+// How long the saver's password delay lasts in the moves' runs: long enough
+// that a delay started anew would let the next key through unasked.
+constexpr DWORD kMovesPasswordDelaySeconds = 2;
+// How long a window must stay when nothing should end it.
+constexpr DWORD kStaysMs = 1000;
+
+const char* const kSaverMoves[] = {
+    "quit-thread",        // a quit posted to the saver's thread
+    "quit-window",        // ... or to its window
+    "child-close",        // the style of a preview, then a close
+    "hide-destroy",       // hidden, then a WM_DESTROY sent
+    "removeprop-create",  // the timer property gone, then a WM_CREATE sent
+    "removeprop-posts",   // the same, then a settings notice and the active configuration posted
+    "timer-callback",     // a timer message whose lParam is an address to call
+};
+
+// A saver run with a password component that always answers "wrong", so
+// that any end of the run is a way past the password. After each move of
+// the neighbour the saver still runs, a key asks for the password, and the
+// wrong answer keeps the saver.
+TEST(EntryNeighbourTest, MovesNeitherEndTheSaverNorGetPastThePassword)
+{
+    const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+    const KeptRegistryValue delay(kSavers, "Password Delay");
+    const KeptRegistryValue threshold(kSavers, "Mouse Threshold");
+    const KeptRegistryValue activeConfig(kSavers, "Active Config");
+    const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
+    ASSERT_TRUE(delay.SetNumber(kMovesPasswordDelaySeconds) && threshold.SetNumber(999999) &&
+                activeConfig.SetNumber(1) && usePassword.SetNumber(1));
+    auto password = std::make_unique<ClientPasswordComponent>(0);
+    ASSERT_TRUE(password->Placed());
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
+    ASSERT_TRUE(run.Started());
+    const HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    const DWORD seenAt = GetTickCount();
+    // Until the password is due.
+    PumpMessagesUntil([&] { return GetTickCount() - seenAt > kMovesPasswordDelaySeconds * 1000 + 500; },
+                      kMovesPasswordDelaySeconds * 1000 + 1000);
+
+    for (const char* move : kSaverMoves) {
+        SCOPED_TRACE(move);
+        ASSERT_TRUE(NeighbourMoves(move, {saver}));
+        const size_t asked = run.Events("verify").size();
+        // The key comes behind whatever the neighbour posted.
+        PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+        EXPECT_TRUE(PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); },
+                                      kAppearMs))
+            << "the key asked for no password";
+        // The wrong answer handled: the saver is back in its loop.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitMs, &ignored);
+        ASSERT_TRUE(run.Running()) << "the run ended";
+        ASSERT_TRUE(IsWindow(saver));
+        EXPECT_EQ(run.FindWindowNow("#32770", kSheetTitle), nullptr) << "the settings opened";
+    }
+    // The framework's own end is still there: without a password component
+    // the user may leave, and a key closes the saver.
+    password.reset();
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+}
+
+const char* const kConfigurationMoves[] = {
+    "host-procedure",  // the host's window long that held the sheet's procedure, then a message to the sheet
+    "host-flag",       // the host's window long that held its flag's address, then a change on the page
+    "page-pointers",   // WM_NOTIFY and WM_HELP posted with bad addresses, WM_INITDIALOG sent with one
+    "timer-callback",  // timer messages whose lParam is an address to call, at host, sheet and page
+    "quit-thread",     // a quit posted to the dialog's thread
+};
+
+// The first child of `parent` of that class.
+HWND ChildOfClass(HWND parent, const char* className)
+{
+    return FindWindowExA(parent, nullptr, className, nullptr);
+}
+
+// The configuration dialog hears the same neighbour at its hidden host, the
+// sheet and the General page: after each move it still runs, and Cancel
+// still ends it with 0.
+TEST(EntryNeighbourTest, MovesNeitherEndNorHijackTheConfiguration)
+{
+    const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+    const KeptRegistryValue delay(kSavers, "Password Delay");
+    const KeptRegistryValue delayIndex(kSavers, "Password Delay Index");
+    const ClientRun run("", {{"ENTRY_VARIANT", "main"}});
+    ASSERT_TRUE(run.Started());
+    const HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    ASSERT_NE(sheet, nullptr);
+    const HWND host = GetWindow(sheet, GW_OWNER);
+    const HWND page = ChildOfClass(sheet, "#32770");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(page, nullptr);
+
+    for (const char* move : kConfigurationMoves) {
+        SCOPED_TRACE(move);
+        ASSERT_TRUE(NeighbourMoves(move, {host, sheet, page}));
+        EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, kStaysMs)) << "the run ended";
+        ASSERT_TRUE(IsWindow(sheet));
+    }
+    CancelSheet(sheet);
+    EXPECT_EQ(run.ExitCode(), 0);
+}
+
+// A window of the test that a preview lives in, destroyed by the test as
+// soon as the preview has been made inside it (from the window's own
+// parent notice, while the preview's creation is still under way) or once
+// the preview shows.
+enum class PreviewEnd { AtCreation, OnceShown };
+
+class DoomedWindow {
+public:
+    DoomedWindow(bool child, PreviewEnd end)
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "EntryTestDoomed";
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClassA(&windowClass);
+        top_ = CreateWindowExA(0, "EntryTestDoomed", "Doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 330, 250,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        home_ = child ? CreateWindowExA(0, "EntryTestDoomed", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, top_,
+                                        nullptr, GetModuleHandleA(nullptr), nullptr)
+                      : top_;
+        if (end == PreviewEnd::AtCreation)
+            s_doomed = home_;
+    }
+    ~DoomedWindow()
+    {
+        s_doomed = nullptr;
+        if (IsWindow(top_))
+            DestroyWindow(top_);
+    }
+    DoomedWindow(const DoomedWindow&) = delete;
+    DoomedWindow& operator=(const DoomedWindow&) = delete;
+
+    HWND Home() const { return home_; }
+    bool Gone() const { return !IsWindow(home_); }
+    void Destroy() { DestroyWindow(home_); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        // The preview's creation tells its parent, from the preview's thread.
+        if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && window == s_doomed) {
+            s_doomed = nullptr;
+            DestroyWindow(window);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    static inline HWND s_doomed = nullptr;
+    HWND top_ = nullptr;
+    HWND home_ = nullptr;
+};
+
+struct DoomedCase {
+    const char* name;
+    bool child;
+    PreviewEnd end;
+    int runs;
+};
+
+const DoomedCase kDoomedCases[] = {
+    {"TopLevelOnceShown", false, PreviewEnd::OnceShown, 1},
+    {"ChildOnceShown", true, PreviewEnd::OnceShown, 1},
+    {"TopLevelAtCreation", false, PreviewEnd::AtCreation, 20},
+    {"ChildAtCreation", true, PreviewEnd::AtCreation, 20},
+};
+
+class EntryPreviewEndTest : public ::testing::TestWithParam<DoomedCase> {};
+
+// A preview ends its run with 2 whenever the window it lives in goes, also
+// when that happens while the preview is still being made.
+TEST_P(EntryPreviewEndTest, EndsWith2WhenItsWindowGoes)
+{
+    const DoomedCase& c = GetParam();
+    constexpr DWORD kPreviewEndMs = 5000;
+    for (int i = 0; i < c.runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        DoomedWindow window(c.child, c.end);
+        const ClientRun run("/p " + NumberText(window.Home()), {{"ENTRY_VARIANT", "main"}});
+        ASSERT_TRUE(run.Started());
+        if (c.end == PreviewEnd::OnceShown) {
+            ASSERT_TRUE(PumpMessagesUntil(
+                [&] {
+                    const HWND preview = FindWindowExA(window.Home(), nullptr, kQoClass, "SaverPreview");
+                    return (preview && IsWindowVisible(preview)) || !run.Running();
+                },
+                kAppearMs));
+            window.Destroy();
+        } else {
+            ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kAppearMs));
+        }
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !run.Running(); }, kPreviewEndMs))
+            << "the preview still runs " << kPreviewEndMs << " ms after its window went";
+        EXPECT_EQ(run.ExitCode(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EntryPreviewEndTest, ::testing::ValuesIn(kDoomedCases),
+                         [](const ::testing::TestParamInfo<DoomedCase>& info) { return info.param.name; });
 
 // --- ScrMainHost ---------------------------------------------------------------------------
 
