@@ -26,8 +26,9 @@ int Answer(const char* text, int answer)
 
 // The switch's data as stored, whatever its size; false when it cannot be
 // read, apart from a missing value, which reads as empty with `missing` set.
-bool ReadSwitch(HKEY key, const char* name, DWORD& type, std::vector<BYTE>& data, bool& missing)
+bool ReadSwitch(HKEY key, const char* name, std::vector<BYTE>& data, bool& missing)
 {
+    DWORD type = REG_NONE;
     missing = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         DWORD size = 0;
@@ -54,23 +55,20 @@ bool ReadSwitch(HKEY key, const char* name, DWORD& type, std::vector<BYTE>& data
     return false;
 }
 
-}  // namespace
-
-bool PasswordSwitchOn(DWORD type, const BYTE* data, DWORD size)
+// Whether the desktop's password switch, present with this data, is on: a
+// value with any byte that is not zero, of any type or size. The switch
+// fails closed: a value of a size nobody expected must not let the user out
+// unasked.
+bool PasswordSwitchOn(const BYTE* data, DWORD size)
 {
-    if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        for (DWORD i = 0; i < size && data[i]; ++i) {
-            if (data[i] != '0')
-                return true;
-        }
-        return false;
-    }
     for (DWORD i = 0; i < size; ++i) {
         if (data[i])
             return true;
     }
     return false;
 }
+
+}  // namespace
 
 int NeedPassword()
 {
@@ -98,15 +96,14 @@ int NeedPasswordAt(DWORD nowTicks)
         return Answer("NeedPassword: failed to load 'usepw' key name. Aborting", 0);
     }
     // Any size and type: a value of 8 bytes is as much a switch as one of 4.
-    DWORD type = REG_NONE;
     std::vector<BYTE> value;
     bool missing = false;
-    const bool read = ReadSwitch(key.Get(), valueName.Text(), type, value, missing);
+    const bool read = ReadSwitch(key.Get(), valueName.Text(), value, missing);
     key.Reset();
     if (missing)
         return Answer("NeedPassword: failed to get 'usepw' value from registry. Aborting", 0);
     // A switch that is there but cannot be read fails closed.
-    if (!read || PasswordSwitchOn(type, value.data(), static_cast<DWORD>(value.size())))
+    if (!read || PasswordSwitchOn(value.data(), static_cast<DWORD>(value.size())))
         return Answer("NeedPassword: yes, we do need the password", 1);
     return Answer("NeedPassword: no, we don't need the password", 0);
 }

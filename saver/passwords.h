@@ -9,12 +9,6 @@ int NeedPassword();
 // The same, with the current tick count given.
 int NeedPasswordAt(DWORD nowTicks);
 
-// Whether the desktop's password switch, present with this type and data,
-// is on: any value that is not zero, of any type or size, is on (a text by
-// its digits: empty or all '0' is off). The switch fails closed: a value the
-// framework did not expect must not let the user out unasked.
-bool PasswordSwitchOn(DWORD type, const BYTE* data, DWORD size);
-
 // 1 (IDOK) when the user may leave the saver, 2 (IDCANCEL) when not.
 int DoVerifyPwDialog(HWND saver);
 

@@ -945,68 +945,93 @@ bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
     return ended && code == 0;
 }
 
-// How long the saver's password delay lasts in the moves' runs: long enough
-// that a delay started anew would let the next key through unasked.
-constexpr DWORD kMovesPasswordDelaySeconds = 2;
 // How long a window must stay when nothing should end it.
 constexpr DWORD kStaysMs = 1000;
 
-const char* const kSaverMoves[] = {
-    "quit-thread",        // a quit posted to the saver's thread
-    "quit-window",        // ... or to its window
-    "child-close",        // the style of a preview, then a close
-    "hide-destroy",       // hidden, then a WM_DESTROY sent
-    "removeprop-create",  // the timer property gone, then a WM_CREATE sent
-    "removeprop-posts",   // the same, then a settings notice and the active configuration posted
-    "timer-callback",     // a timer message whose lParam is an address to call
+struct SaverMove {
+    const char* name;     // the move, as message_burst.cpp names it
+    DWORD delaySeconds;   // the password delay of the run: waited out before the move
 };
 
-// A saver run with a password component that always answers "wrong", so
-// that any end of the run is a way past the password. After each move of
-// the neighbour the saver still runs, a key asks for the password, and the
-// wrong answer keeps the saver.
-TEST(EntryNeighbourTest, MovesNeitherEndTheSaverNorGetPastThePassword)
+const SaverMove kSaverMoves[] = {
+    {"quit-thread", 0},        // a quit posted to the saver's thread
+    {"quit-window", 0},        // ... or to its window
+    {"child-close", 0},        // the style of a preview, then a close
+    {"hide-destroy", 0},       // hidden, then a WM_DESTROY sent
+    {"removeprop-posts", 0},   // the timer property gone, then a settings notice and the active configuration posted
+    {"timer-callback", 0},     // a timer message whose lParam is an address to call
+    // The timer property gone, then a WM_CREATE sent: a delay started anew
+    // would let the next key through unasked.
+    {"removeprop-create", 2},
+};
+
+void PrintTo(const SaverMove& move, std::ostream* out)
 {
+    *out << move.name;
+}
+
+std::string RowName(const char* move)
+{
+    std::string name;
+    for (const char* c = move; *c; ++c) {
+        if (*c != '-')
+            name += *c;
+    }
+    return name;
+}
+
+class EntrySaverMoveTest : public ::testing::TestWithParam<SaverMove> {};
+
+// A saver run with a password component that always answers "wrong", so
+// that any end of the run is a way past the password. After the neighbour's
+// move the saver still runs, a key asks for the password, and the wrong
+// answer keeps the saver; without the component a key then closes it.
+TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
+{
+    const SaverMove& move = GetParam();
     const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
     const KeptRegistryValue delay(kSavers, "Password Delay");
     const KeptRegistryValue threshold(kSavers, "Mouse Threshold");
     const KeptRegistryValue activeConfig(kSavers, "Active Config");
     const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
-    ASSERT_TRUE(delay.SetNumber(kMovesPasswordDelaySeconds) && threshold.SetNumber(999999) &&
-                activeConfig.SetNumber(1) && usePassword.SetNumber(1));
+    ASSERT_TRUE(delay.SetNumber(move.delaySeconds) && threshold.SetNumber(999999) && activeConfig.SetNumber(1) &&
+                usePassword.SetNumber(1));
     auto password = std::make_unique<ClientPasswordComponent>(0);
     ASSERT_TRUE(password->Placed());
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
     ASSERT_TRUE(run.Started());
     const HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
     ASSERT_NE(saver, nullptr);
-    const DWORD seenAt = GetTickCount();
-    // Until the password is due.
-    PumpMessagesUntil([&] { return GetTickCount() - seenAt > kMovesPasswordDelaySeconds * 1000 + 500; },
-                      kMovesPasswordDelaySeconds * 1000 + 1000);
-
-    for (const char* move : kSaverMoves) {
-        SCOPED_TRACE(move);
-        ASSERT_TRUE(NeighbourMoves(move, {saver}));
-        const size_t asked = run.Events("verify").size();
-        // The key comes behind whatever the neighbour posted.
-        PostMessageA(saver, WM_KEYDOWN, 'A', 0);
-        EXPECT_TRUE(PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); },
-                                      kAppearMs))
-            << "the key asked for no password";
-        // The wrong answer handled: the saver is back in its loop.
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitMs, &ignored);
-        ASSERT_TRUE(run.Running()) << "the run ended";
-        ASSERT_TRUE(IsWindow(saver));
-        EXPECT_EQ(run.FindWindowNow("#32770", kSheetTitle), nullptr) << "the settings opened";
+    if (move.delaySeconds) {
+        // Until the password is due.
+        const DWORD dueMs = move.delaySeconds * 1000 + 500;
+        const DWORD seenAt = GetTickCount();
+        PumpMessagesUntil([&] { return GetTickCount() - seenAt > dueMs; }, dueMs + 1000);
     }
+
+    ASSERT_TRUE(NeighbourMoves(move.name, {saver}));
+    const size_t asked = run.Events("verify").size();
+    // The key comes behind whatever the neighbour posted.
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    EXPECT_TRUE(
+        PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); }, kAppearMs));
+    EXPECT_GT(run.Events("verify").size(), asked) << "the key asked for no password";
+    // The wrong answer handled: the saver is back in its loop.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitMs, &ignored);
+    ASSERT_TRUE(run.Running()) << "the run ended";
+    ASSERT_TRUE(IsWindow(saver));
+    EXPECT_EQ(run.FindWindowNow("#32770", kSheetTitle), nullptr) << "the settings opened";
+
     // The framework's own end is still there: without a password component
     // the user may leave, and a key closes the saver.
     password.reset();
     PostMessageA(saver, WM_KEYDOWN, 'A', 0);
     EXPECT_EQ(run.ExitCode(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moves, EntrySaverMoveTest, ::testing::ValuesIn(kSaverMoves),
+                         [](const ::testing::TestParamInfo<SaverMove>& info) { return RowName(info.param.name); });
 
 const char* const kConfigurationMoves[] = {
     "host-procedure",  // the host's window long that held the sheet's procedure, then a message to the sheet
@@ -1022,10 +1047,12 @@ HWND ChildOfClass(HWND parent, const char* className)
     return FindWindowExA(parent, nullptr, className, nullptr);
 }
 
+class EntryConfigurationMoveTest : public ::testing::TestWithParam<const char*> {};
+
 // The configuration dialog hears the same neighbour at its hidden host, the
-// sheet and the General page: after each move it still runs, and Cancel
+// sheet and the General page: after the move it still runs, and Cancel
 // still ends it with 0.
-TEST(EntryNeighbourTest, MovesNeitherEndNorHijackTheConfiguration)
+TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
 {
     const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
     const KeptRegistryValue delay(kSavers, "Password Delay");
@@ -1039,15 +1066,15 @@ TEST(EntryNeighbourTest, MovesNeitherEndNorHijackTheConfiguration)
     ASSERT_NE(host, nullptr);
     ASSERT_NE(page, nullptr);
 
-    for (const char* move : kConfigurationMoves) {
-        SCOPED_TRACE(move);
-        ASSERT_TRUE(NeighbourMoves(move, {host, sheet, page}));
-        EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, kStaysMs)) << "the run ended";
-        ASSERT_TRUE(IsWindow(sheet));
-    }
+    ASSERT_TRUE(NeighbourMoves(GetParam(), {host, sheet, page}));
+    EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, kStaysMs)) << "the run ended";
+    ASSERT_TRUE(IsWindow(sheet));
     CancelSheet(sheet);
     EXPECT_EQ(run.ExitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moves, EntryConfigurationMoveTest, ::testing::ValuesIn(kConfigurationMoves),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return RowName(info.param); });
 
 // A window of the test that a preview lives in, destroyed by the test as
 // soon as the preview has been made inside it (from the window's own
