@@ -22,6 +22,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1076,15 +1078,44 @@ TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
 INSTANTIATE_TEST_SUITE_P(Moves, EntryConfigurationMoveTest, ::testing::ValuesIn(kConfigurationMoves),
                          [](const ::testing::TestParamInfo<const char*>& info) { return RowName(info.param); });
 
-// A window of the test that a preview lives in, destroyed by the test as
-// soon as the preview has been made inside it (from the window's own
-// parent notice, while the preview's creation is still under way) or once
-// the preview shows.
-enum class PreviewEnd { AtCreation, OnceShown };
+// A window that a preview lives in, made by a thread of the test that plays
+// the other program: it destroys the window as soon as the preview has been
+// made inside it (from the window's parent notice, while the preview's
+// creation is still under way), as soon as it finds the preview there
+// (looking without pause), or once the preview shows.
+enum class PreviewEnd { AtCreation, AsSoonAsFound, OnceShown };
 
 class DoomedWindow {
 public:
-    DoomedWindow(bool child, PreviewEnd end)
+    DoomedWindow(bool child, PreviewEnd end) : end_(end)
+    {
+        worker_ = std::thread([this, child] { Run(child); });
+        PumpMessagesUntil([this] { return ready_.load(); }, kAppearMs);
+    }
+    ~DoomedWindow()
+    {
+        stop_ = true;
+        worker_.join();
+    }
+    DoomedWindow(const DoomedWindow&) = delete;
+    DoomedWindow& operator=(const DoomedWindow&) = delete;
+
+    HWND Home() const { return home_; }
+    bool Gone() const { return gone_.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        // The preview's creation tells its parent, from the preview's thread.
+        if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && window == t_doomed) {
+            t_doomed = nullptr;
+            DestroyWindow(window);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    void Run(bool child)
     {
         WNDCLASSA windowClass = {};
         windowClass.lpfnWndProc = Procedure;
@@ -1092,42 +1123,40 @@ public:
         windowClass.lpszClassName = "EntryTestDoomed";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         RegisterClassA(&windowClass);
-        top_ = CreateWindowExA(0, "EntryTestDoomed", "Doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40, 330, 250,
-                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        home_ = child ? CreateWindowExA(0, "EntryTestDoomed", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, top_,
+        const HWND top = CreateWindowExA(0, "EntryTestDoomed", "Doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40,
+                                         330, 250, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        home_ = child ? CreateWindowExA(0, "EntryTestDoomed", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, top,
                                         nullptr, GetModuleHandleA(nullptr), nullptr)
-                      : top_;
-        if (end == PreviewEnd::AtCreation)
-            s_doomed = home_;
-    }
-    ~DoomedWindow()
-    {
-        s_doomed = nullptr;
-        if (IsWindow(top_))
-            DestroyWindow(top_);
-    }
-    DoomedWindow(const DoomedWindow&) = delete;
-    DoomedWindow& operator=(const DoomedWindow&) = delete;
-
-    HWND Home() const { return home_; }
-    bool Gone() const { return !IsWindow(home_); }
-    void Destroy() { DestroyWindow(home_); }
-
-private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        // The preview's creation tells its parent, from the preview's thread.
-        if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && window == s_doomed) {
-            s_doomed = nullptr;
-            DestroyWindow(window);
-            return 0;
+                      : top;
+        if (end_ == PreviewEnd::AtCreation)
+            t_doomed = home_;
+        ready_ = true;
+        while (!stop_) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+            if (!gone_ && end_ != PreviewEnd::AtCreation) {
+                const HWND preview = FindWindowExA(home_, nullptr, kQoClass, nullptr);
+                if (preview && (end_ == PreviewEnd::AsSoonAsFound || IsWindowVisible(preview)))
+                    DestroyWindow(home_);
+            }
+            gone_ = !IsWindow(home_);
+            // Without pause only while looking for the preview.
+            if (gone_ || end_ != PreviewEnd::AsSoonAsFound)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
-        return DefWindowProcA(window, message, wParam, lParam);
+        t_doomed = nullptr;
+        if (IsWindow(top))
+            DestroyWindow(top);
     }
 
-    static inline HWND s_doomed = nullptr;
-    HWND top_ = nullptr;
+    static inline thread_local HWND t_doomed = nullptr;
+    PreviewEnd end_;
     HWND home_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> gone_{false};
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
 };
 
 struct DoomedCase {
@@ -1142,6 +1171,8 @@ const DoomedCase kDoomedCases[] = {
     {"ChildOnceShown", true, PreviewEnd::OnceShown, 1},
     {"TopLevelAtCreation", false, PreviewEnd::AtCreation, 20},
     {"ChildAtCreation", true, PreviewEnd::AtCreation, 20},
+    {"TopLevelAsSoonAsFound", false, PreviewEnd::AsSoonAsFound, 20},
+    {"ChildAsSoonAsFound", true, PreviewEnd::AsSoonAsFound, 20},
 };
 
 class EntryPreviewEndTest : public ::testing::TestWithParam<DoomedCase> {};
@@ -1157,17 +1188,7 @@ TEST_P(EntryPreviewEndTest, EndsWith2WhenItsWindowGoes)
         DoomedWindow window(c.child, c.end);
         const ClientRun run("/p " + NumberText(window.Home()), {{"ENTRY_VARIANT", "main"}});
         ASSERT_TRUE(run.Started());
-        if (c.end == PreviewEnd::OnceShown) {
-            ASSERT_TRUE(PumpMessagesUntil(
-                [&] {
-                    const HWND preview = FindWindowExA(window.Home(), nullptr, kQoClass, "SaverPreview");
-                    return (preview && IsWindowVisible(preview)) || !run.Running();
-                },
-                kAppearMs));
-            window.Destroy();
-        } else {
-            ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kAppearMs));
-        }
+        ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kAppearMs));
         ASSERT_TRUE(PumpMessagesUntil([&] { return !run.Running(); }, kPreviewEndMs))
             << "the preview still runs " << kPreviewEndMs << " ms after its window went";
         EXPECT_EQ(run.ExitCode(), 2);
