@@ -170,9 +170,6 @@ DWORD WINAPI TimerThreadProc(void* parameter)
         const DWORD askedAt = GetTickCount();
         const auto period = static_cast<DWORD>(SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, token));
         const DWORD answeredAt = GetTickCount();
-        // A window that no longer holds this record answers "enough".
-        if (!IsRunning(data))
-            break;
         if (period == 0) {
             // A window destroyed without its WM_DESTROY reaching the
             // framework never stops its timer: nobody is left to ask.
@@ -183,6 +180,10 @@ DWORD WINAPI TimerThreadProc(void* parameter)
             continue;
         }
         if (period == INFINITE) {
+            // A window that no longer holds this record answers "enough":
+            // the stop has come already, and nobody would take the post.
+            if (!IsRunning(data))
+                break;
             DebugLog("Thread: infinite delay specified, so posting a 'had enough'");
             hadEnough = true;
             PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, token);
