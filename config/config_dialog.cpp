@@ -282,8 +282,6 @@ static bool SystemsAloneFrom(UINT message)
     case WM_INITDIALOG:
     case WM_DESTROY:
     case WM_NCDESTROY:
-    case WM_NOTIFY:
-    case WM_HELP:
         return true;
     default:
         return false;
@@ -294,8 +292,8 @@ LRESULT CALLBACK SheetSubclassProc(HWND sheet, UINT message, WPARAM wParam, LPAR
 {
     const TrackedWindow* row = FindTracked(sheet);
     const WNDPROC previous = row ? row->sheetPrevious : nullptr;
-    // Creation, destruction and records by address come from the system on
-    // the sheet's own thread; from another thread they are somebody else's.
+    // Creation and destruction come from the system on the sheet's own
+    // thread; from another thread they are somebody else's.
     if (SystemsAloneFrom(message) && SentFromAnotherThread())
         return 0;
     if (message == WM_DESTROY && previous)

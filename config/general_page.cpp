@@ -287,9 +287,9 @@ namespace {
 
 INT_PTR OnInitDialog(HWND page, LPARAM lParam)
 {
-    // The page's one WM_INITDIALOG comes from the sheet on this thread; any
-    // other carries somebody else's address.
-    if (FindTracked(page) || SentFromAnotherThread())
+    // The page's one WM_INITDIALOG is its first; any later one carries
+    // somebody else's address.
+    if (FindTracked(page))
         return TRUE;
     TrackedWindow* row = TrackWindow(page, WindowKind::Page);
     if (!row)
@@ -350,10 +350,13 @@ void RequestPageHelp(HWND target, bool activeConfig, UINT command)
 
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Records by address and destruction come from the system on the page's
-    // own thread (posted ones are dropped before dispatch during a run).
-    if ((message == WM_NOTIFY || message == WM_HELP || message == WM_DESTROY || message == WM_NCDESTROY) &&
-        SentFromAnotherThread())
+    // Destruction comes from the system on the page's own thread. (Records
+    // by address cannot be sent from another program: the system refuses a
+    // WM_NOTIFY and copies a WM_HELP; posted ones are dropped before dispatch
+    // during a run. Another thread's send is not told apart here: the sheet's
+    // own notifications come nested in one when another thread presses its
+    // buttons.)
+    if ((message == WM_DESTROY || message == WM_NCDESTROY) && SentFromAnotherThread())
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
