@@ -21,12 +21,15 @@ constexpr char kClassName[] = "OpenGL";
 constexpr DisplayMode kDemoMode = {800, 600, 16};
 
 // A loop that ignores what it was sent is ended by a quit message after this
-// many swaps, or after this time when it stops swapping; the test then fails
-// on `safetyNetUsed`.
+// many swaps, or when this time passes without a swap; the test then fails
+// on `safetyNetUsed`. The time counts from the last swap, not from the start:
+// a loaded or emulated machine takes seconds for a frame (the first one
+// compiles the rasteriser's code) but never stops swapping.
 constexpr int kSafetySwaps = 400;
-constexpr UINT kSafetyMs = 10000;
+constexpr UINT kSafetyMs = 30000;
 
 struct SwapLog {
+    UINT_PTR safetyTimer = 0;  // re-armed at every swap
     int swaps = 0;
     std::vector<int> storedFrames;      // TrailEffect().history.storedFrames at each swap
     std::function<void(int)> afterSwap;  // the swap's number, from 1
@@ -35,10 +38,14 @@ struct SwapLog {
 
 SwapLog g_swaps;
 
+void CALLBACK SafetyTimer(HWND, UINT, UINT_PTR, DWORD);
+
 BOOL WINAPI CountingSwap(HDC dc)
 {
     ++g_swaps.swaps;
     g_swaps.storedFrames.push_back(TrailEffect().history.storedFrames);
+    if (g_swaps.safetyTimer)
+        SetTimer(nullptr, g_swaps.safetyTimer, kSafetyMs, SafetyTimer);
     if (g_swaps.afterSwap)
         g_swaps.afterSwap(g_swaps.swaps);
     if (g_swaps.swaps == kSafetySwaps) {
@@ -69,6 +76,7 @@ protected:
         EffectCalls() = RealEffectCalls();
         g_swaps = {};
         safetyTimer_ = SetTimer(nullptr, 0, kSafetyMs, SafetyTimer);
+        g_swaps.safetyTimer = safetyTimer_;
     }
 
     void TearDown() override
@@ -86,7 +94,7 @@ protected:
         ChangeDisplaySettingsA(nullptr, 0);
     }
 
-    Watchdog watchdog_{60000};
+    Watchdog watchdog_{120000};
     UINT_PTR safetyTimer_ = 0;
     DisplayMode desktop_;
     int cursor_ = 0;

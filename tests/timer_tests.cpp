@@ -467,7 +467,14 @@ TEST_F(TimerTest, HadEnoughBoxLeavesATimerStartedMeanwhileAttached)
 
     SendMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, 0);
     ASSERT_EQ(boxes.Seen().size(), 1u);
-    ASSERT_EQ(client.internal, (std::vector<WPARAM>{SCRINTERNAL_HADENOUGH, SCRINTERNAL_STARTTIMER}));
+    // The box's own loop runs the queued start; the new worker may already
+    // ask for its period before the box is gone (a slow machine sees that),
+    // but nothing else may come.
+    ASSERT_GE(client.internal.size(), 2u);
+    EXPECT_EQ(std::vector<WPARAM>(client.internal.begin(), client.internal.begin() + 2),
+              (std::vector<WPARAM>{SCRINTERNAL_HADENOUGH, SCRINTERNAL_STARTTIMER}));
+    for (size_t i = 2; i < client.internal.size(); ++i)
+        EXPECT_EQ(client.internal[i], WPARAM{SCRINTERNAL_ASKPERIOD}) << "code " << i;
     EXPECT_NE(GetTimerData(window), nullptr);
     EXPECT_TRUE(PumpUntilTicks(client, 3, 2000));
     EXPECT_TRUE(client.pointerSetAtEveryTick);

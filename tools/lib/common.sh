@@ -2,8 +2,16 @@
 
 VINTRELLE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest"
-RUN_PACKAGES="wine64 xvfb xauth x11-apps imagemagick"
+# ccache: the two targets and every developer's tree share compiled
+# objects (it keys on the compiler, its flags and the preprocessed source,
+# paths taken below the checkout).
+BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest ccache"
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/vintrelle/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VINTRELLE_ROOT}
+# fonts-wine: Wine's own fonts (caption buttons, the dialog font); without
+# them, windows in screenshots show letters where the glyphs belong. wixl:
+# the Windows Installer packages and their tests.
+RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl"
 # The native fuzz build of the framework's pure parts (tools/fuzz): clang
 # with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
@@ -48,7 +56,10 @@ build_target() {
     local dir
     dir=$(build_tree "$triple")
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$VINTRELLE_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+        local launcher=()
+        command -v ccache >/dev/null &&
+            launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        cmake -S "$VINTRELLE_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
             -DCMAKE_TOOLCHAIN_FILE="$VINTRELLE_ROOT/cmake/toolchain-$triple.cmake" >/dev/null || return 1
     fi
     local targets=()

@@ -81,6 +81,13 @@ winebed_start() {
     # The prefix's services and desktop start with the first Wine process and
     # keep its stderr; started here they hold no caller's pipe open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
+    # Wine ends the desktop a second after its last program; one idle
+    # program of the build (beside the prefix, in tools/) keeps it for all
+    # that follow. The server's end takes it along.
+    local hold
+    hold="$(dirname "$WINEPREFIX")/tools/desktop-hold.exe"
+    [ -f "$hold" ] && "$WINE" "$hold" </dev/null >/dev/null 2>&1 &
+    return 0
 }
 
 # Ends every Wine process of the prefix, the server and our Xvfb.
