@@ -288,7 +288,7 @@ LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
             return SendMessageA(window, SCRM_TIMER, 0, 0);
         // No record of this window asks: a worker cut off from it ends on
         // "enough" (0 would have it ask again at once, forever).
-        return static_cast<LRESULT>(INFINITE);
+        return -1;
     case SCRINTERNAL_HADENOUGH:
         if (TimersOff())
             break;
