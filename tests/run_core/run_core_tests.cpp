@@ -5,6 +5,7 @@
 // that the launcher starts for real.
 #include "config/config_dialog.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/mode_callbacks.h"
 #include "framework/prefs.h"
 #include "framework/preview_host.h"
@@ -140,7 +141,9 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             g_seen.workerRunningAtEnd = g_seen.worker && WaitForSingleObject(g_seen.worker.get(), 0) == WAIT_TIMEOUT;
             TimerWindowDestroyed(window);
         }
-        PostQuitMessage(g_plan.quitCode);
+        // As the default saver procedure ends a run: only the framework's
+        // own quit ends the mode's loop.
+        PostFrameworkQuit(g_plan.quitCode);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
