@@ -9,6 +9,7 @@
 #include "framework/mode_callbacks.h"
 #include "framework/owned.h"
 #include "framework/prefs.h"
+#include "framework/window_table.h"
 #include "resources/zorvik_res.h"
 
 #include <commctrl.h>
@@ -156,8 +157,8 @@ BOOL CALLBACK ForwardToPreview(HWND window, LPARAM lParam)
 
 LONG NotifyParentFlag(HWND host)
 {
-    const auto* flag = reinterpret_cast<const LONG*>(GetWindowLongPtrA(host, GWLP_USERDATA));
-    return flag ? *flag : 0;
+    const TrackedWindow* row = FindTracked(host);
+    return row && row->kind == WindowKind::ConfigHost ? row->notifyParent : 0;
 }
 
 INT_PTR DoConfigDialog(HWND owner, LONG notifyParent)
@@ -168,8 +169,14 @@ INT_PTR DoConfigDialog(HWND owner, LONG notifyParent)
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     LONG flag = notifyParent;
-    const INT_PTR result = DialogBoxParamA(Framework().resourceInstance, MAKEINTRESOURCEA(IDD_CONFIG_HOST), owner,
-                                           ConfigHostDlgProc, reinterpret_cast<LPARAM>(&flag));
+    INT_PTR result = 0;
+    {
+        // The host's one WM_INITDIALOG carries this flag's address.
+        const FrameworkMark opening(FrameworkMark::OpeningHost, &flag);
+        result = DialogBoxParamA(Framework().resourceInstance, MAKEINTRESOURCEA(IDD_CONFIG_HOST), owner,
+                                 ConfigHostDlgProc, reinterpret_cast<LPARAM>(&flag));
+    }
+    ForgetGoneWindows();
     DebugLog("Zorvik: ~DoConfigDialog.");
     return result;
 }
@@ -178,9 +185,16 @@ INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM, LPARAM lPara
 {
     switch (message) {
     case WM_INITDIALOG: {
-        // Once: a later one, from anywhere, would run a second sheet.
-        if (GetWindowLongPtrA(host, GWLP_USERDATA))
+        // Once, from DoConfigDialog: a later one, from anywhere, would run a
+        // second sheet, and its parameter is nobody's flag.
+        if (FindTracked(host) || !FrameworkMark::Held(FrameworkMark::OpeningHost, reinterpret_cast<void*>(lParam)))
             return FALSE;
+        TrackedWindow* row = TrackWindow(host, WindowKind::ConfigHost);
+        if (!row)
+            return FALSE;
+        row->created = true;
+        row->notifyParent = *reinterpret_cast<const LONG*>(lParam);
+        // Kept where clients have looked; the framework reads its table.
         SetWindowLongPtrA(host, GWLP_USERDATA, lParam);
         SetWindowLongPtrA(host, DWLP_USER, 0);
         const INT_PTR result = RunSheet(host);
@@ -238,8 +252,13 @@ INT_PTR CALLBACK ClientPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARA
 
 int CALLBACK SheetCallback(HWND sheet, UINT event, LPARAM)
 {
-    if (event != PSCB_INITIALIZED || CurrentPrefs().noAboutMenu)
+    if (event != PSCB_INITIALIZED)
         return 0;
+    // The sheet is the framework's window, About menu or not.
+    TrackedWindow* row = TrackWindow(sheet, WindowKind::Sheet);
+    if (!row || CurrentPrefs().noAboutMenu)
+        return 0;
+    row->created = true;
     const auto about = FrameworkString<kTitleSize>(IDS_ABOUT_MENU);
     if (about) {
         if (HMENU menu = GetSystemMenu(sheet, FALSE)) {
@@ -248,17 +267,42 @@ int CALLBACK SheetCallback(HWND sheet, UINT event, LPARAM)
         }
     }
     const LONG_PTR previous = SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SheetSubclassProc));
+    // The procedure to call on lives in the framework's memory; the host's
+    // window long, which anybody can write, only shows it.
+    row->sheetPrevious = reinterpret_cast<WNDPROC>(previous);
     SetWindowLongPtrA(GetParent(sheet), DWLP_USER, previous);
     return 0;
 }
 
+static bool SystemsAloneFrom(UINT message)
+{
+    switch (message) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_INITDIALOG:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT CALLBACK SheetSubclassProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(GetParent(sheet), DWLP_USER));
+    const TrackedWindow* row = FindTracked(sheet);
+    const WNDPROC previous = row ? row->sheetPrevious : nullptr;
+    // Creation and destruction come from the system on the sheet's own
+    // thread; from another thread they are somebody else's.
+    if (SystemsAloneFrom(message) && SentFromAnotherThread())
+        return 0;
     if (message == WM_DESTROY && previous)
         SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     else if (message == WM_SYSCOMMAND && wParam == IDM_ABOUT && Callbacks().ShowAbout)
         Callbacks().ShowAbout(sheet);
-    return previous ? CallWindowProcA(previous, sheet, message, wParam, lParam)
-                    : DefWindowProcA(sheet, message, wParam, lParam);
+    const LRESULT result = previous ? CallWindowProcA(previous, sheet, message, wParam, lParam)
+                                    : DefWindowProcA(sheet, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        ForgetWindow(sheet);
+    return result;
 }

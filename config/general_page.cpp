@@ -7,6 +7,7 @@
 #include "framework/framework_state.h"
 #include "framework/message_trust.h"
 #include "framework/prefs.h"
+#include "framework/window_table.h"
 #include "resources/zorvik_res.h"
 
 #include <commctrl.h>
@@ -57,9 +58,19 @@ constexpr char kChangedExport[] = "Screen_Saver_Changed";
 constexpr int kDelayControls[] = {IDC_WAIT_LABEL, IDC_DELAY, IDC_DELAY_SPIN, IDC_DELAY_UNIT, IDC_DELAY_AFTER};
 constexpr int kDelayInputs[] = {IDC_DELAY, IDC_DELAY_SPIN, IDC_DELAY_UNIT};
 
+// The page's settings live in the framework's table: the page's window
+// long, which any program can write, only shows them to those that look.
 GeneralSettings* PageSettings(HWND page)
 {
-    return reinterpret_cast<GeneralSettings*>(GetWindowLongPtrA(page, DWLP_USER));
+    const TrackedWindow* row = FindTracked(page);
+    return row && row->kind == WindowKind::Page ? static_cast<GeneralSettings*>(row->pageSettings) : nullptr;
+}
+
+void SetPageSettings(HWND page, GeneralSettings* settings)
+{
+    if (TrackedWindow* row = FindTracked(page))
+        row->pageSettings = settings;
+    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(settings));
 }
 
 void ShowItem(HWND page, int id, bool show)
@@ -276,12 +287,20 @@ namespace {
 
 INT_PTR OnInitDialog(HWND page, LPARAM lParam)
 {
+    // The page's one WM_INITDIALOG is its first; any later one carries
+    // somebody else's address.
+    if (FindTracked(page))
+        return TRUE;
+    TrackedWindow* row = TrackWindow(page, WindowKind::Page);
+    if (!row)
+        return TRUE;
+    row->created = true;
     DebugLog("Zorvik: GeneralDlgProc: WM_INITDIALOG. Setting up controls");
     const auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
     auto* settings = description ? reinterpret_cast<GeneralSettings*>(description->lParam) : nullptr;
     if (!settings)
         return TRUE;  // inert: the controls keep the template's state
-    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(settings));
+    SetPageSettings(page, settings);
     SetupControls(settings, page);
     return TRUE;
 }
@@ -313,7 +332,7 @@ INT_PTR OnNotify(HWND page, const NMHDR& header)
         }
         // The sheet is closing with the controls still showing the discarded
         // values: a focus notification on the way out must not write them back.
-        SetWindowLongPtrA(page, DWLP_USER, 0);
+        SetPageSettings(page, nullptr);
         return TRUE;
     default:
         return FALSE;
@@ -331,12 +350,23 @@ void RequestPageHelp(HWND target, bool activeConfig, UINT command)
 
 INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Destruction comes from the system on the page's own thread. (Records
+    // by address cannot be sent from another program: the system refuses a
+    // WM_NOTIFY and copies a WM_HELP; posted ones are dropped before dispatch
+    // during a run. Another thread's send is not told apart here: the sheet's
+    // own notifications come nested in one when another thread presses its
+    // buttons.)
+    if ((message == WM_DESTROY || message == WM_NCDESTROY) && SentFromAnotherThread())
+        return FALSE;
     switch (message) {
     case WM_INITDIALOG:
         return OnInitDialog(page, lParam);
     case WM_DESTROY:
         DebugLog("Zorvik: GeneralDlgProc: WM_DESTROY - tidying up");  // the host owns the record
         return TRUE;
+    case WM_NCDESTROY:
+        ForgetWindow(page);
+        return FALSE;
     case WM_COMMAND: {
         GeneralSettings* settings = PageSettings(page);
         if (!lParam || !settings)
@@ -345,12 +375,12 @@ INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     }
     case WM_NOTIFY:
-        return OnNotify(page, *reinterpret_cast<const NMHDR*>(lParam));
+        return lParam ? OnNotify(page, *reinterpret_cast<const NMHDR*>(lParam)) : FALSE;
     case WM_HELP: {
         DebugLog("Zorvik: GeneralDlgProc: WM_HELP");
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
         // Help on a menu item names a menu, not a window: the page has no topic for it.
-        if (info->iContextType == HELPINFO_WINDOW)
+        if (info && info->iContextType == HELPINFO_WINDOW)
             RequestPageHelp(static_cast<HWND>(info->hItemHandle), info->iCtrlId == IDC_ACTIVE_CONFIG, HELP_WM_HELP);
         return TRUE;
     }

@@ -2,6 +2,7 @@
 
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
@@ -342,7 +343,10 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
 {
     switch (message) {
     case WM_CREATE:
-        OnCreate(window);
+        // The system's, on the control's own thread; from another thread it
+        // would make a second inner window.
+        if (!SentFromAnotherThread())
+            OnCreate(window);
         return 0;
     case WM_PAINT:
         OnPaint(window);
@@ -368,7 +372,10 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 1;
     }
     case WM_DESTROY:
-        // The preview inside is a saver window with a timer of its own.
+        // The preview inside is a saver window with a timer of its own. Only
+        // the window's own destruction stops it.
+        if (SentFromAnotherThread())
+            return 0;
         if (HWND preview = GetWindow(window, GW_CHILD))
             ScrStopTimer(preview);
         return DefWindowProcA(window, message, wParam, lParam);

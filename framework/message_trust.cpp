@@ -1,7 +1,7 @@
 #define _CRT_RAND_S  // rand_s: random numbers from the system
 #include "framework/message_trust.h"
 
-#include "config/config_dialog.h"
+#include "framework/window_table.h"
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 
@@ -29,34 +29,56 @@ LPARAM MakeCookie()
     return cookie ? cookie : 1;
 }
 
-// A window whose procedure is the framework's is a saver or preview window
-// (its timer property lives from WM_CREATE to WM_DESTROY) or the hidden
-// configuration host.
+// What a window is, from the framework's own table.
 PostTarget TargetOf(HWND window)
 {
-    if (GetPropA(window, kTimerProperty))
-        return PostTarget::Framework;
-    if (GetWindowLongPtrA(window, DWLP_DLGPROC) == reinterpret_cast<LONG_PTR>(ConfigHostDlgProc))
+    if (FindTracked(window))
         return PostTarget::Framework;
     if (window == BridgeHostWindow())
         return PostTarget::BridgeHost;
     return PostTarget::Other;
 }
 
+bool IsTimerMessage(UINT message)
+{
+    constexpr UINT kSystemTimer = 0x0118;  // WM_SYSTIMER: dispatched like WM_TIMER
+    return message == WM_TIMER || message == kSystemTimer;
+}
+
+// Messages to the thread itself (no window).
+bool ThreadMessageDropped(MSG& message)
+{
+    if (!IsTimerMessage(message.message))
+        return false;
+    if (message.lParam == 0 && IsDestroyCheckTimer(message.wParam)) {
+        CheckHeardDestructions();
+        return true;
+    }
+    // Dispatched, a thread timer's lParam is called: the framework sets none.
+    return message.lParam != 0;
+}
+
 LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
 {
     if (code == HC_ACTION && removal == PM_REMOVE) {
         auto* message = reinterpret_cast<MSG*>(lParam);
-        if (message->hwnd) {
+        bool dropped = false;
+        if (message->message == WM_QUIT) {
+            // Whatever window it names, a quit ends the loop that takes it.
+            dropped = !FrameworkQuitPending();
+        } else if (!message->hwnd) {
+            dropped = ThreadMessageDropped(*message);
+        } else {
             const PostTarget target = TargetOf(message->hwnd);
             const bool framework = target == PostTarget::Framework;
             const auto record = reinterpret_cast<LPARAM>(framework ? GetTimerData(message->hwnd) : nullptr);
-            if (PostedMessageDropped(message->message, message->wParam, message->lParam, target,
-                                     FrameworkCookie(), record)) {
-                message->message = WM_NULL;
-                message->wParam = 0;
-                message->lParam = 0;
-            }
+            dropped = PostedMessageDropped(message->message, message->wParam, message->lParam, target,
+                                           FrameworkCookie(), record);
+        }
+        if (dropped) {
+            message->message = WM_NULL;
+            message->wParam = 0;
+            message->lParam = 0;
         }
     }
     return CallNextHookEx(nullptr, code, removal, lParam);
@@ -73,7 +95,34 @@ struct FrameworkSendMark {
 };
 thread_local FrameworkSendMark t_mark;
 
+// The quit the framework posted on this thread and not yet taken.
+struct FrameworkQuit {
+    bool pending = false;
+    int code = 0;
+};
+thread_local FrameworkQuit t_quit;
+
 }  // namespace
+
+void PostFrameworkQuit(int code)
+{
+    t_quit = {true, code};
+    PostQuitMessage(code);
+}
+
+bool TakeFrameworkQuit(int& code)
+{
+    if (!t_quit.pending)
+        return false;
+    code = t_quit.code;
+    t_quit = {};
+    return true;
+}
+
+bool FrameworkQuitPending()
+{
+    return t_quit.pending;
+}
 
 LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -114,7 +163,13 @@ bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget
     }
     if (target == PostTarget::BridgeHost)
         return message >= SCRM_HOSTPREVIEWDLG && message <= kLastBridgeMessage;
-    if (target != PostTarget::Framework || message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
+    if (target != PostTarget::Framework)
+        return false;
+    if (message == WM_NOTIFY || message == WM_HELP)
+        return true;
+    if (IsTimerMessage(message))
+        return lParam != 0;
+    if (message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
         return false;
     if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_STARTTIMER)
         return lParam != cookie;

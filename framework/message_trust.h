@@ -28,20 +28,31 @@ LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lPara
 // no other thread sent it.
 bool FromThisThread(HWND window, UINT message);
 
+// Ends the mode's loop with `code`, as only the framework may: the loop and
+// the filter below let a quit message through only while the framework has
+// posted one of its own on this thread.
+void PostFrameworkQuit(int code);
+// True once, with the code, when the quit the framework posted has come.
+bool TakeFrameworkQuit(int& code);
+bool FrameworkQuitPending();
+
 // Who a posted message is for, as far as the filter is concerned.
 enum class PostTarget {
     Other,       // any other window: only the system's own messages are dropped
-    Framework,   // a saver or preview window, or the configuration host
+    Framework,   // a window in the framework's table: saver, preview, configuration host, sheet, page
     BridgeHost,  // the host window of the host-window entry, the client's own
 };
 
 // Whether a posted message is dropped before it is dispatched on a thread
 // that runs a mode. Creation, initialisation and destruction messages are
-// the system's alone and never posted by anybody who means well. The
-// framework's own range is dropped at the framework's windows unless it is
-// one of the two timer messages the framework posts itself, carrying the
-// cookie (start) or the window's timer record (had enough), compared and
-// never read. At the bridge host only the bridge messages are dropped: the
+// the system's alone and never posted by anybody who means well. At the
+// framework's windows, messages whose values are addresses to be read or
+// called (WM_NOTIFY, WM_HELP, a timer with a callback) are dropped: none of
+// them is posted there by the framework, and the system sends the first two.
+// The framework's own range is dropped there too unless it is one of the
+// two timer messages the framework posts itself, carrying the cookie
+// (start) or the window's timer record (had enough), compared and never
+// read. At the bridge host only the bridge messages are dropped: the
 // framework sends them, and the host may post its own others to itself.
 bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
                           LPARAM timerRecord);

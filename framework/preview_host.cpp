@@ -5,7 +5,6 @@
 #include "resources/zorvik_res.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -44,26 +43,15 @@ bool StartProcess(const std::string& file, const std::string& name, PROCESS_INFO
 }
 
 // Starts the host and waits until it is ready for input: 0 when it is,
-// otherwise the message that says why not. The bare name is tried first;
-// since the system takes it as a file name with no extension and no search,
-// a missing file sends the start on to the host's program file beside the
-// screensaver and then in the current directory.
+// otherwise the message that says why not. Only the host's program file
+// beside the screensaver is started: a bare name or the current directory
+// would run whatever file of that name a folder holds.
 UINT StartHost(const std::string& name)
 {
+    const std::string file = HostProgramFile(ModuleFileName(nullptr, MAX_PATH), name);
     PROCESS_INFORMATION process = {};
     DWORD error = 0;
-    bool started = StartProcess(name, name, process, error);
-    if (!started && HostFileMissing(error)) {
-        const std::string program = ModuleFileName(nullptr, MAX_PATH);
-        char current[MAX_PATH] = {};
-        const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
-        for (const std::string& file : HostFallbackFiles(program, length < MAX_PATH ? current : "", name)) {
-            started = StartProcess(file, name, process, error);
-            if (started)
-                break;
-        }
-    }
-    if (!started)
+    if (file.empty() || !StartProcess(file, name, process, error))
         return IDS_HOST_NOT_STARTED;
     const DWORD ready = WaitForInputIdle(process.hProcess, kPreviewHostStartLimit);
     // The host keeps running on its own; only the handles are given up.
@@ -78,27 +66,13 @@ UINT StartHost(const std::string& name)
 
 }  // namespace
 
-bool HostFileMissing(DWORD error)
+std::string HostProgramFile(const std::string& programPath, const std::string& name)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-std::vector<std::string> HostFallbackFiles(const std::string& programPath, const std::string& currentDirectory,
-                                           const std::string& name)
-{
-    std::vector<std::string> files;
-    auto add = [&](std::string folder) {
-        if (folder.empty())
-            return;
-        if (folder.back() != '\\' && folder.back() != '/')
-            folder += '\\';
-        files.push_back(folder + name + ".exe");
-    };
+    // Only a full path names the screensaver's folder.
     const std::size_t slash = programPath.find_last_of("\\/");
-    if (slash != std::string::npos)
-        add(programPath.substr(0, slash + 1));
-    add(currentDirectory);
-    return files;
+    if (slash == std::string::npos)
+        return {};
+    return programPath.substr(0, slash + 1) + name + ".exe";
 }
 
 HWND LaunchPreviewHost(const char* text)

@@ -4,6 +4,7 @@
 #include "framework/framework_state.h"
 #include "framework/message_trust.h"
 #include "framework/preview_host.h"
+#include "framework/window_table.h"
 #include "saver/timers.h"
 
 namespace {
@@ -26,16 +27,44 @@ HWND ForegroundWindow()
 // The reading's questions, answered by the system.
 constexpr CommandLineSeam kSystemSeam{IsExistingWindow, ForegroundWindow, LaunchPreviewHost};
 
-// Until the quit message, whose code it answers; 2 if the loop fails.
+// Until the quit message the framework posted, whose code it answers; 2 if
+// the loop fails. Anybody can post a quit to the thread: one the framework
+// did not post is passed over.
 int RunMessageLoop()
 {
     MSG message = {};
-    BOOL got;
-    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got < 0)
+            return kNoRun;
+        if (got == 0) {
+            int code = kNoRun;
+            if (TakeFrameworkQuit(code))
+                return code;
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return got == 0 ? static_cast<int>(message.wParam) : kNoRun;
+}
+
+// The mode's window, made under the mark that tells its creation it is the
+// one whose end ends the run. A window destroyed while it was being made
+// has posted its quit already; without a window that quit is taken back.
+template <typename Make>
+HWND MakeModeWindow(Make make)
+{
+    HWND window = nullptr;
+    {
+        const FrameworkMark mark(FrameworkMark::MakingModeWindow);
+        window = make();
+    }
+    int code = 0;
+    if (!window && TakeFrameworkQuit(code)) {
+        MSG quit;
+        PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    return window;
 }
 
 }  // namespace
@@ -74,7 +103,7 @@ HWND ModeWindow()
 
 int DoSaverMode()
 {
-    g_modeWindow = Callbacks().MakeSaver();
+    g_modeWindow = MakeModeWindow([] { return Callbacks().MakeSaver(); });
     if (!g_modeWindow)
         return kNoRun;
     BOOL previous = FALSE;
@@ -86,7 +115,7 @@ int DoSaverMode()
 
 int DoPreviewMode(HWND parent)
 {
-    g_modeWindow = Callbacks().MakePreview(parent, 0);
+    g_modeWindow = MakeModeWindow([parent] { return Callbacks().MakePreview(parent, 0); });
     if (!g_modeWindow)
         return kNoRun;
     return RunMessageLoop();

@@ -5,6 +5,7 @@
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
 #include "framework/prefs.h"
+#include "framework/window_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +88,7 @@ HWND MakeSaverWith(const char* className, WindowMaker make)
     create.lpszName = kSaverWindowName;
     create.lpszClass = className;
     create.dwExStyle = shape.exStyle;
+    const FrameworkMark making(FrameworkMark::MakingWindow);
     return make(SCRKIND_FULL, create);
 }
 
@@ -107,6 +109,7 @@ HWND MakePreviewWith(HWND parent, LONG inDialog, const char* className, WindowMa
     create.style = WS_CHILD | WS_VISIBLE;
     create.lpszName = kPreviewWindowName;
     create.lpszClass = className;
+    const FrameworkMark making(FrameworkMark::MakingWindow);
     return make(kind, create);
 }
 

@@ -1,6 +1,8 @@
 // The default procedure of saver and preview windows: what makes a window a
-// screensaver. A window without a parent is the full-screen saver; one with a
-// parent is a preview, which input never closes.
+// screensaver. A window made without a parent is the full-screen saver; one
+// made as a child is a preview, which input never closes. What a window is
+// was fixed when it was made and lives in the framework's window table: its
+// style, properties and visibility belong to anybody who cares to change them.
 #include "config/config_dialog.h"
 #include "config/general_settings.h"
 #include "config/monitor_control.h"
@@ -10,6 +12,7 @@
 #include "framework/prefs.h"
 #include "framework/run_core.h"
 #include "framework/saver_windows.h"
+#include "framework/window_table.h"
 #include "saver/passwords.h"
 #include "saver/saver_window_state.h"
 #include "saver/timers.h"
@@ -26,11 +29,10 @@ constexpr WPARAM kShiftKey = 16;
 constexpr WPARAM kControlKey = 17;
 constexpr WPARAM kScrollLockKey = 145;
 
-// The window's parent, not its owner: previews are child windows.
-HWND ParentOf(HWND window)
-{
-    return (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr;
-}
+// How long a WM_DESTROY that another thread sent may take to become true:
+// the window is gone by then when its destruction was real.
+constexpr DWORD kDestroyProofMs = 2000;
+constexpr UINT kDestroyCheckMs = 20;
 
 bool DebugWindowMode()
 {
@@ -47,13 +49,18 @@ POINT CursorNow()
 // One saver or preview window while it handles one message.
 class SaverWindowCall {
 public:
-    explicit SaverWindowCall(HWND window)
-        : window_(window), preview_(ParentOf(window) != nullptr),
+    // An untracked window (one whose creation never came this way) is taken
+    // as full-screen: a close then asks for the password.
+    SaverWindowCall(HWND window, TrackedWindow* row)
+        : window_(window), row_(row), preview_(row && row->kind == WindowKind::Preview),
           prefix_(preview_ ? "preview DefSaverProc" : "full DefSaverProc")
     {
     }
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's destruction steps, once: the timer stopped, the loop ended
+    // when the window is the one whose end ends it.
+    void Destroyed();
 
 private:
     void Log(const char* text) const { DebugLogPrefixed(prefix_, text); }
@@ -64,7 +71,6 @@ private:
     void PostClose() const { PostMessageA(window_, WM_CLOSE, 0, 0); }
 
     void Created(CREATESTRUCTA* create) const;
-    void Destroyed() const;
     void Deactivated(WPARAM wParam) const;
     void Close() const;
     void MouseMoved() const;
@@ -76,24 +82,86 @@ private:
     void PrefsChanged(WPARAM flags, LPARAM record) const;
 
     HWND window_;
+    TrackedWindow* row_;
     bool preview_;
     const char* prefix_;
 };
 
-// The window's own creation comes before its timer property exists. A later
-// WM_CREATE from anywhere would start the password delay anew.
-bool IsOwnCreation(HWND window)
+thread_local UINT_PTR t_destroyCheckTimer = 0;
+
+// The window's row, made at its first creation message. Only the system and
+// the window's own thread make a window: a creation message for a window
+// that has its row, or one sent from another thread outside the framework's
+// own making of a window, is somebody else's.
+TrackedWindow* TrackCreation(HWND window, const CREATESTRUCTA* create)
 {
-    return !GetPropA(window, kTimerProperty);
+    if (FindTracked(window) || !create)
+        return nullptr;
+    if (SentFromAnotherThread() && !FrameworkMark::Held(FrameworkMark::MakingWindow))
+        return nullptr;
+    const bool child = (static_cast<DWORD>(create->style) & WS_CHILD) && create->hwndParent;
+    TrackedWindow* row = TrackWindow(window, child ? WindowKind::Preview : WindowKind::FullScreen);
+    if (!row)
+        return nullptr;
+    row->endsRun = FrameworkMark::Held(FrameworkMark::MakingModeWindow);
+    if (child) {
+        // A class name never changes, and the parent is the one it was made in.
+        char parentClass[kClassNameSize] = {};
+        GetClassNameA(create->hwndParent, parentClass, kClassNameSize);
+        row->inMonitor = std::strcmp(parentClass, kMonitorWindowClassName) == 0;
+    }
+    return row;
 }
 
-// The window's own destruction: DestroyWindow hides a window (or its parent)
-// before WM_DESTROY. A WM_DESTROY sent by another program to a window that is
-// still shown would otherwise end the run. (A preview whose parent belongs to
-// another thread may get its WM_DESTROY from there, so the thread is no test.)
-bool IsOwnDestruction(HWND window)
+}  // namespace
+
+// A WM_DESTROY that another thread sent is true only if the window goes:
+// the parent of a preview may be destroyed by its own thread, in another
+// program. Such windows are looked at again on this thread's timer.
+void CheckHeardDestructions()
 {
-    return !IsWindowVisible(window);
+    bool waiting = false;
+    for (;;) {
+        TrackedWindow* found = nullptr;
+        for (HWND candidate : HeardDestroyedWindows()) {
+            TrackedWindow* row = FindTracked(candidate);
+            if (!row || !row->destroyHeard)
+                continue;
+            if (!IsWindow(row->window)) {
+                found = row;
+                break;
+            }
+            if (GetTickCount() - row->destroyHeardAt >= kDestroyProofMs)
+                row->destroyHeard = false;  // it lives on: the message was somebody else's
+            else
+                waiting = true;
+        }
+        if (!found)
+            break;
+        found->destroyHeard = false;
+        SaverWindowCall(found->window, found).Destroyed();
+    }
+    if (!waiting && t_destroyCheckTimer) {
+        KillTimer(nullptr, t_destroyCheckTimer);
+        t_destroyCheckTimer = 0;
+    }
+}
+
+bool IsDestroyCheckTimer(UINT_PTR id)
+{
+    return t_destroyCheckTimer != 0 && id == t_destroyCheckTimer;
+}
+
+namespace {
+
+void HeardDestruction(TrackedWindow& row)
+{
+    if (row.destroyHeard)
+        return;
+    row.destroyHeard = true;
+    row.destroyHeardAt = GetTickCount();
+    if (!t_destroyCheckTimer)
+        t_destroyCheckTimer = SetTimer(nullptr, 0, kDestroyCheckMs, nullptr);
 }
 
 void SaverWindowCall::Created(CREATESTRUCTA* create) const
@@ -121,23 +189,24 @@ void SaverWindowCall::Created(CREATESTRUCTA* create) const
     TimerWindowCreated(window_);
 }
 
-void SaverWindowCall::Destroyed() const
+void SaverWindowCall::Destroyed()
 {
+    if (row_) {
+        if (row_->destroyed)
+            return;
+        row_->destroyed = true;
+    }
     Log("WM_DESTROY: tidying up");
     TimerWindowDestroyed(window_);
-    if (preview_) {
-        // A preview inside a monitor control lives in a dialog: the run goes on.
-        char parentClass[kClassNameSize] = {};
-        GetClassNameA(ParentOf(window_), parentClass, kClassNameSize);
-        if (std::strcmp(parentClass, kMonitorWindowClassName) == 0)
-            return;
-    }
+    // A preview inside a monitor control lives in a dialog: the run goes on.
+    if (!row_ || row_->inMonitor)
+        return;
     // During a run only the mode's own window ends it: a preview in a page
     // of the active configuration must not end the saver's loop.
-    if (Framework().modesRunning && window_ != ModeWindow())
+    if (Framework().modesRunning && !row_->endsRun)
         return;
     Log("POSTQUITMESSAGE from WM_DESTROY!!");
-    PostQuitMessage(2);
+    PostFrameworkQuit(2);
 }
 
 void SaverWindowCall::Deactivated(WPARAM wParam) const
@@ -174,7 +243,7 @@ void SaverWindowCall::Close() const
         return;
     }
     Log("WM_CLOSE: password OK, so doing a DestroyWindow");
-    DestroyWindow(window_);
+    DestroyOwnWindow(window_);
 }
 
 void SaverWindowCall::MouseMoved() const
@@ -299,14 +368,38 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const bool ownThread = FromThisThread(window_, message);
     switch (message) {
+    case WM_NCCREATE:
+        // A window has one: any other is somebody else's, and the record it
+        // points at none of ours.
+        if (row_ || !(row_ = TrackCreation(window_, reinterpret_cast<CREATESTRUCTA*>(lParam))))
+            return FALSE;
+        break;
     case WM_CREATE:
-        if (IsOwnCreation(window_))
-            Created(reinterpret_cast<CREATESTRUCTA*>(lParam));
+        // The row comes at WM_NCCREATE, unless the client kept that one.
+        if (!row_)
+            row_ = TrackCreation(window_, reinterpret_cast<CREATESTRUCTA*>(lParam));
+        if (!row_ || row_->created || (SentFromAnotherThread() && !FrameworkMark::Held(FrameworkMark::MakingWindow)))
+            return 0;
+        row_->created = true;
+        preview_ = row_->kind == WindowKind::Preview;
+        Created(reinterpret_cast<CREATESTRUCTA*>(lParam));
         break;
     case WM_DESTROY:
-        if (IsOwnDestruction(window_))
-            Destroyed();
+    case WM_NCDESTROY: {
+        // The framework's own DestroyWindow, or the window's own thread: the
+        // system's. From another thread: true only if the window goes.
+        const bool own = FrameworkMark::Held(FrameworkMark::Destroying, window_) || !SentFromAnotherThread();
+        if (!row_ || (!own && row_->destroyed))
+            return 0;
+        if (!own) {
+            HeardDestruction(*row_);
+            return 0;
+        }
+        Destroyed();
+        if (message == WM_NCDESTROY)
+            ForgetWindow(window_);
         break;
+    }
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
@@ -378,5 +471,5 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 extern "C" LRESULT WINAPI DefSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     EnsureStarted();
-    return SaverWindowCall(window).Handle(message, wParam, lParam);
+    return SaverWindowCall(window, FindTracked(window)).Handle(message, wParam, lParam);
 }

@@ -7,6 +7,8 @@
 #include "resources/zorvik_res.h"
 #include "saver/saver_window_state.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kNameSize = 99;  // component, function and registry names, terminator included
@@ -20,6 +22,50 @@ int Answer(const char* text, int answer)
 {
     DebugLog(text);
     return answer;
+}
+
+// The switch's data as stored, whatever its size; false when it cannot be
+// read, apart from a missing value, which reads as empty with `missing` set.
+bool ReadSwitch(HKEY key, const char* name, std::vector<BYTE>& data, bool& missing)
+{
+    DWORD type = REG_NONE;
+    missing = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DWORD size = 0;
+        LONG read = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+        if (read == ERROR_FILE_NOT_FOUND) {
+            missing = true;
+            return true;
+        }
+        if (read != ERROR_SUCCESS)
+            return false;
+        try {
+            data.assign(size, 0);
+        } catch (...) {
+            return false;
+        }
+        read = RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
+        if (read == ERROR_SUCCESS) {
+            data.resize(size);
+            return true;
+        }
+        if (read != ERROR_MORE_DATA)  // else it grew meanwhile: once more
+            return false;
+    }
+    return false;
+}
+
+// Whether the desktop's password switch, present with this data, is on: a
+// value with any byte that is not zero, of any type or size. The switch
+// fails closed: a value of a size nobody expected must not let the user out
+// unasked.
+bool PasswordSwitchOn(const BYTE* data, DWORD size)
+{
+    for (DWORD i = 0; i < size; ++i) {
+        if (data[i])
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -49,14 +95,15 @@ int NeedPasswordAt(DWORD nowTicks)
         key.Reset();
         return Answer("NeedPassword: failed to load 'usepw' key name. Aborting", 0);
     }
-    // Zero-filled: a shorter value must not leave stray bytes to decide.
-    BYTE value[4] = {};
-    DWORD size = sizeof value;
-    const LONG read = RegQueryValueExA(key.Get(), valueName.Text(), nullptr, nullptr, value, &size);
+    // Any size and type: a value of 8 bytes is as much a switch as one of 4.
+    std::vector<BYTE> value;
+    bool missing = false;
+    const bool read = ReadSwitch(key.Get(), valueName.Text(), value, missing);
     key.Reset();
-    if (read != ERROR_SUCCESS)
+    if (missing)
         return Answer("NeedPassword: failed to get 'usepw' value from registry. Aborting", 0);
-    if (value[0] || value[1] || value[2] || value[3])
+    // A switch that is there but cannot be read fails closed.
+    if (!read || PasswordSwitchOn(value.data(), static_cast<DWORD>(value.size())))
         return Answer("NeedPassword: yes, we do need the password", 1);
     return Answer("NeedPassword: no, we don't need the password", 0);
 }

@@ -5,6 +5,7 @@
 #include "framework/message_trust.h"
 #include "framework/owned.h"
 #include "framework/prefs.h"
+#include "framework/window_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,35 +23,37 @@ bool TimersOff()
     return CurrentPrefs().noTimers != 0;
 }
 
-HLOCAL TimerBlock(HWND window)
-{
-    return static_cast<HLOCAL>(GetPropA(window, kTimerProperty));
-}
-
-// Clears `running` and tells the worker to end. The worker may free the
-// record as soon as it sees `running` cleared, so nothing of it is read after.
-void StopWorker(TimerData* data)
-{
-    const DWORD worker = data->threadId;
-    {
-        CriticalSectionLock hold(data->lock);
-        data->running = 0;
-    }
-    PostThreadMessageA(worker, WM_QUIT, 0, 0);
-}
-
-bool IsRunning(TimerData* data)
-{
-    CriticalSectionLock hold(data->lock);
-    return data->running != 0;
-}
-
 void FreeTimerData(TimerData* data)
 {
     if (data->wakeEvent)
         CloseHandle(data->wakeEvent);
     DeleteCriticalSection(&data->lock);
     delete data;
+}
+
+// One holder lets go of the record; the last one frees it.
+void LetGo(TimerData* data)
+{
+    if (InterlockedDecrement(&data->holders) == 0)
+        FreeTimerData(data);
+}
+
+// Clears `running` and tells the worker to end; the window's side lets go
+// of the record.
+void StopWorker(TimerData* data)
+{
+    {
+        CriticalSectionLock hold(data->lock);
+        data->running = 0;
+    }
+    PostThreadMessageA(data->threadId, WM_QUIT, 0, 0);
+    LetGo(data);
+}
+
+bool IsRunning(TimerData* data)
+{
+    CriticalSectionLock hold(data->lock);
+    return data->running != 0;
 }
 
 // Keeps the worker's handle for the end-of-run wait. Outside a run nobody
@@ -91,73 +94,76 @@ bool WaitForThreads(const HANDLE* threads, size_t count, DWORD limitMs)
 
 void CreateTimerProp(HWND window)
 {
-    if (TimerBlock(window))
+    // A window that did not come through the default procedure's creation
+    // still gets its row here.
+    TrackedWindow* row = FindTracked(window);
+    if (!row)
+        row = TrackWindow(window, WindowKind::Preview);
+    if (!row || row->timerBlock)
         return;
     HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(TimerData*));
-    if (block && !SetPropA(window, kTimerProperty, block))
+    if (!block)
+        return;
+    if (!SetPropA(window, kTimerProperty, block)) {
         LocalFree(block);
+        return;
+    }
+    row->timerBlock = block;
 }
 
 void SetTimerData(HWND window, TimerData* data)
 {
-    HLOCAL block = TimerBlock(window);
-    if (!block)
+    TrackedWindow* row = FindTracked(window);
+    if (!row)
         return;
-    if (auto* slot = static_cast<TimerData**>(LocalLock(block))) {
-        *slot = data;
-        LocalUnlock(block);
-    }
+    row->timer = data;
+    // The copy for clients that look, in the framework's own block.
+    if (row->timerBlock)
+        *static_cast<TimerData**>(static_cast<void*>(row->timerBlock)) = data;
 }
 
 TimerData* GetTimerData(HWND window)
 {
-    HLOCAL block = TimerBlock(window);
-    if (!block)
-        return nullptr;
-    auto* slot = static_cast<TimerData**>(LocalLock(block));
-    if (!slot)
-        return nullptr;
-    TimerData* data = *slot;
-    LocalUnlock(block);
-    return data;
+    const TrackedWindow* row = FindTracked(window);
+    return row ? row->timer : nullptr;
 }
 
 void RemoveTimerProp(HWND window)
 {
-    HLOCAL block = TimerBlock(window);
-    if (!block)
+    TrackedWindow* row = FindTracked(window);
+    if (!row || !row->timerBlock)
         return;
-    LocalFree(block);
-    RemovePropA(window, kTimerProperty);
+    // Whatever another program put under the name stays its own.
+    if (GetPropA(window, kTimerProperty) == row->timerBlock)
+        RemovePropA(window, kTimerProperty);
+    LocalFree(row->timerBlock);
+    row->timerBlock = nullptr;
 }
 
 DWORD WINAPI TimerThreadProc(void* parameter)
 {
     auto* data = static_cast<TimerData*>(parameter);
     const HWND window = data->hwnd;
-    bool quit = false;
     bool hadEnough = false;
-    while (!quit) {
+    for (;;) {
+        // Anybody who learns this thread's number can post to it: a quit
+        // counts only once the record says the timer was stopped.
         MSG message;
         const bool fetched = hadEnough ? GetMessageA(&message, nullptr, 0, 0xFFFF) != -1
                                        : PeekMessageA(&message, nullptr, 0, 0xFFFF, PM_REMOVE) != FALSE;
-        if (fetched) {
-            if (message.message == WM_QUIT) {
-                quit = true;
-            } else {
-                char text[100];
-                std::snprintf(text, sizeof text, "Thread message: msg=%x wParam=%x lParam=%x", message.message,
-                              static_cast<unsigned>(message.wParam), static_cast<unsigned>(message.lParam));
-                DebugLog(text);
-                DebugMessageBox(nullptr, text, "Thread message");
-            }
+        if (fetched && message.message != WM_QUIT) {
+            char text[100];
+            std::snprintf(text, sizeof text, "Thread message: msg=%x wParam=%x lParam=%x", message.message,
+                          static_cast<unsigned>(message.wParam), static_cast<unsigned>(message.lParam));
+            DebugLog(text);
+            DebugMessageBox(nullptr, text, "Thread message");
         }
-        if (quit || hadEnough)
-            continue;
         // Stopped: end now. A WM_QUIT posted before this thread had a
         // message queue is lost, so waiting for it could last forever.
         if (!IsRunning(data))
             break;
+        if (hadEnough)
+            continue;
         // The record's address tells the window that the question is its
         // worker's; it is compared there, never read.
         const auto token = reinterpret_cast<LPARAM>(data);
@@ -174,6 +180,10 @@ DWORD WINAPI TimerThreadProc(void* parameter)
             continue;
         }
         if (period == INFINITE) {
+            // A window that no longer holds this record answers "enough":
+            // the stop has come already, and nobody would take the post.
+            if (!IsRunning(data))
+                break;
             DebugLog("Thread: infinite delay specified, so posting a 'had enough'");
             hadEnough = true;
             PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, token);
@@ -186,7 +196,7 @@ DWORD WINAPI TimerThreadProc(void* parameter)
             ResetEvent(data->wakeEvent);
     }
     DebugLog("Thread coming to an end. Deleting threaddata");
-    FreeTimerData(data);
+    LetGo(data);
     return 0;
 }
 
@@ -202,8 +212,8 @@ extern "C" void WINAPI ScrStartTimer(HWND window)
         DebugLog("ScrStartTimer: cannot restart, because one was already there!");
         return;
     }
-    // Without the property made at WM_CREATE the timer could never be stopped.
-    if (!TimerBlock(window)) {
+    // Without the row made at WM_CREATE the timer could never be stopped.
+    if (!FindTracked(window)) {
         DebugLog("ScrStartTimer: the window has no timer property, so no timer is started");
         return;
     }
@@ -214,6 +224,7 @@ extern "C" void WINAPI ScrStartTimer(HWND window)
     data->wakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     data->hwnd = window;
     data->running = 1;
+    data->holders = 2;  // the window's side and the worker
     SetTimerData(window, data);
     DebugLog("ScrStartTimer: am able to work with timers!");
 
@@ -246,8 +257,8 @@ extern "C" void WINAPI ScrStopTimer(HWND window)
         return;
     }
     DebugLog("ScrStopTimer: destroying timer...");
-    StopWorker(data);
     SetTimerData(window, nullptr);
+    StopWorker(data);
 }
 
 void TimerWindowCreated(HWND window)
@@ -275,14 +286,21 @@ LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
             break;
         if (attached && (!fromAnotherThread || workersRecord))
             return SendMessageA(window, SCRM_TIMER, 0, 0);
-        break;
+        // No record of this window asks: a worker cut off from it ends on
+        // "enough" (0 would have it ask again at once, forever).
+        return -1;
     case SCRINTERNAL_HADENOUGH:
-        if (TimersOff() || (fromAnotherThread && !workersRecord))
+        if (TimersOff())
+            break;
+        // Only the worker's own post, which carries its record, stops it.
+        if (attached && !workersRecord)
+            break;
+        if (!attached && fromAnotherThread)
             break;
         DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
-        if (TimerData* data = GetTimerData(window)) {
-            StopWorker(data);
+        if (attached) {
             SetTimerData(window, nullptr);
+            StopWorker(attached);
         } else {
             // The pointer is already clear. It is not cleared again after the
             // box: the box's message loop may have started a new timer, whose

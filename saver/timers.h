@@ -8,11 +8,13 @@
 #include "saver/remaining_wait.h"
 
 // The record of a running timer: made by ScrStartTimer on the window's
-// thread, freed by its worker when the worker ends.
+// thread and shared by the window's side and the worker; freed by whichever
+// lets go of it last (the window's side at the stop, the worker at its end).
 struct TimerData {
     HWND hwnd;
     CRITICAL_SECTION lock;  // guards running
     LONG running;           // 1 while the worker shall keep asking; cleared once by a stop
+    LONG holders;           // the window's side and the worker, while each holds it
     HANDLE wakeEvent;       // manual reset: ends the worker's current wait early
     DWORD threadId;
     HANDLE thread;
@@ -24,10 +26,13 @@ struct ThreadListNode {
     ThreadListNode* next;
 };
 
-// The window property whose block holds the window's TimerData pointer.
+// The window property whose block holds the window's TimerData pointer, for
+// clients that look. The framework itself keeps the pointer in its window
+// table and never reads the property: any program can change it.
 constexpr char kTimerProperty[] = "PROP_ZORVIKTIMERDATA";
 
-// The property block from WM_CREATE to WM_DESTROY, and the pointer in it.
+// The property block from WM_CREATE to WM_DESTROY, and the pointer in it, as
+// the window table holds them.
 void CreateTimerProp(HWND window);
 void SetTimerData(HWND window, TimerData* data);
 TimerData* GetTimerData(HWND window);

@@ -53,6 +53,14 @@ const PostRow kPostRows[] = {
     {"HadEnoughWithoutTimer", SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, 0, PostTarget::Framework, 0, true},
     {"HadEnoughWithCookie", SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, kCookie, PostTarget::Framework, kRecord, true},
     {"AskPeriod", SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, kRecord, PostTarget::Framework, kRecord, true},
+    // Addresses to read or to call, at the framework's windows.
+    {"NotifyAtPage", WM_NOTIFY, 0, 0x4141, PostTarget::Framework, 0, true},
+    {"HelpAtPage", WM_HELP, 0, 0x4141, PostTarget::Framework, 0, true},
+    {"TimerCallbackAtSaver", WM_TIMER, 7, 0x4141, PostTarget::Framework, 0, true},
+    {"SystemTimerCallbackAtSheet", 0x0118, 7, 0x4141, PostTarget::Framework, 0, true},
+    {"PlainTimerAtSaver", WM_TIMER, 7, 0, PostTarget::Framework, 0, false},
+    {"TimerCallbackAtAClientWindow", WM_TIMER, 7, 0x4141, PostTarget::Other, 0, false},
+    {"NotifyAtAClientWindow", WM_NOTIFY, 0, 0x4141, PostTarget::Other, 0, false},
     // Other windows keep their own use of the range.
     {"AppMessageAtAClientWindow", SCRM_VERIFYPW, 0, 0, PostTarget::Other, 0, false},
     {"AppMessageAtTheBridgeHost", 0x8001, 0, 0, PostTarget::BridgeHost, 0, false},

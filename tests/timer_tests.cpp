@@ -812,6 +812,53 @@ TEST_F(TimerTest, UnexpectedThreadMessageIsShownAndTheWorkerCarriesOn)
     EndRunCleanly();
 }
 
+// --- What other programs can do to a timer -----------------------------------------
+
+// The window's property is for clients that look: another program that
+// removes it, or puts something else under its name, changes nothing. The
+// ticks go on, and a stop still ends the worker.
+TEST_F(TimerTest, ThePropertyIsNeverTrusted)
+{
+    StartRun(false);
+    TimerClient client;
+    client.period = 30;
+    HWND window = MakeWindow(client);
+    ASSERT_TRUE(PumpUntilTicks(client, 1, 2000));
+
+    RemovePropA(window, kTimerProperty);
+    size_t ticks = client.ticks.size();
+    EXPECT_TRUE(PumpUntilTicks(client, ticks + 3, 2000)) << "the ticks stopped with the property";
+    SetPropA(window, kTimerProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(0x41414140)));
+    ticks = client.ticks.size();
+    EXPECT_TRUE(PumpUntilTicks(client, ticks + 3, 2000)) << "the ticks stopped with another property";
+    EXPECT_TRUE(client.pointerSetAtEveryTick);
+
+    ScrStopTimer(window);
+    EXPECT_TRUE(PumpUntilSignalled(client.worker.get(), 2000)) << "the worker did not end";
+    DestroyWindow(window);
+    EndRunCleanly();
+}
+
+// Anybody who learns the worker's thread number can post it a quit: the
+// worker ends only when its record says the timer was stopped.
+TEST_F(TimerTest, AQuitFromElsewhereDoesNotEndTheWorker)
+{
+    StartRun(false);
+    TimerClient client;
+    client.period = 30;
+    HWND window = MakeWindow(client);
+    ASSERT_TRUE(PumpUntilTicks(client, 1, 2000));
+
+    ASSERT_TRUE(PostThreadMessageA(client.workerId, WM_QUIT, 0, 0));
+    const size_t ticks = client.ticks.size();
+    EXPECT_TRUE(PumpUntilTicks(client, ticks + 3, 2000)) << "the worker ended on the quit";
+    EXPECT_EQ(WaitForSingleObject(client.worker.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    DestroyWindow(window);
+    EXPECT_TRUE(PumpUntilSignalled(client.worker.get(), 2000)) << "the worker did not end";
+    EndRunCleanly();
+}
+
 // --- The end of a run -------------------------------------------------------------
 
 class TimerStuckWorkerTest : public TimerTest, public testing::WithParamInterface<bool> {};

@@ -170,7 +170,8 @@ LRESULT CALLBACK ClientSaverProc(HWND window, UINT message, WPARAM wParam, LPARA
         Report("verify window=%llx", Hex(window));
     if (message == WM_CREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        const auto* params = static_cast<const SaverCreateParams*>(create->lpCreateParams);
+        // A WM_CREATE that another program sends carries no structure.
+        const auto* params = create ? static_cast<const SaverCreateParams*>(create->lpCreateParams) : nullptr;
         Report("create kind=%ld", params ? params->kind : -1);
         CallEntriesDuringRun();
     }

@@ -22,15 +22,18 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -909,6 +912,291 @@ TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning
     EXPECT_EQ(run.Only("saverleft")["window"], "0");
     EXPECT_EQ(run.Only("result")["value"], "2");
 }
+
+// --- A neighbour's moves ------------------------------------------------------------------
+
+// Another program on the desktop makes one move (message_burst.cpp names
+// them) at the given windows, and ends.
+bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
+{
+    std::string commandLine = "\"";
+    commandLine += ThisDirectory();
+    commandLine += "..\\" MESSAGE_BURST_PROGRAM "\" move ";
+    commandLine += move;
+    for (HWND window : windows) {
+        commandLine += ' ';
+        commandLine += NumberText(window);
+    }
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    // The test answers what the neighbour's moves send its way meanwhile.
+    const bool ended =
+        PumpMessagesUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, kExitMs);
+    DWORD code = 1;
+    if (!ended)
+        TerminateProcess(info.hProcess, 1);
+    else
+        GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return ended && code == 0;
+}
+
+// How long a window must stay when nothing should end it.
+constexpr DWORD kStaysMs = 1000;
+
+struct SaverMove {
+    const char* name;     // the move, as message_burst.cpp names it
+    DWORD delaySeconds;   // the password delay of the run: waited out before the move
+};
+
+const SaverMove kSaverMoves[] = {
+    {"quit-thread", 0},        // a quit posted to the saver's thread
+    {"quit-window", 0},        // ... or to its window
+    {"child-close", 0},        // the style of a preview, then a close
+    {"hide-destroy", 0},       // hidden, then a WM_DESTROY sent
+    {"removeprop-posts", 0},   // the timer property gone, then a settings notice and the active configuration posted
+    {"timer-callback", 0},     // a timer message whose lParam is an address to call
+    // The timer property gone, then a WM_CREATE sent: a delay started anew
+    // would let the next key through unasked.
+    {"removeprop-create", 2},
+};
+
+void PrintTo(const SaverMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
+
+std::string RowName(const char* move)
+{
+    std::string name;
+    for (const char* c = move; *c; ++c) {
+        if (*c != '-')
+            name += *c;
+    }
+    return name;
+}
+
+class EntrySaverMoveTest : public ::testing::TestWithParam<SaverMove> {};
+
+// A saver run with a password component that always answers "wrong", so
+// that any end of the run is a way past the password. After the neighbour's
+// move the saver still runs, a key asks for the password, and the wrong
+// answer keeps the saver; without the component a key then closes it.
+TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
+{
+    const SaverMove& move = GetParam();
+    const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+    const KeptRegistryValue delay(kSavers, "Password Delay");
+    const KeptRegistryValue threshold(kSavers, "Mouse Threshold");
+    const KeptRegistryValue activeConfig(kSavers, "Active Config");
+    const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
+    ASSERT_TRUE(delay.SetNumber(move.delaySeconds) && threshold.SetNumber(999999) && activeConfig.SetNumber(1) &&
+                usePassword.SetNumber(1));
+    auto password = std::make_unique<ClientPasswordComponent>(0);
+    ASSERT_TRUE(password->Placed());
+    const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
+    ASSERT_TRUE(run.Started());
+    const HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    ASSERT_NE(saver, nullptr);
+    if (move.delaySeconds) {
+        // Until the password is due.
+        const DWORD dueMs = move.delaySeconds * 1000 + 500;
+        const DWORD seenAt = GetTickCount();
+        PumpMessagesUntil([&] { return GetTickCount() - seenAt > dueMs; }, dueMs + 1000);
+    }
+
+    ASSERT_TRUE(NeighbourMoves(move.name, {saver}));
+    const size_t asked = run.Events("verify").size();
+    // The key comes behind whatever the neighbour posted.
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    EXPECT_TRUE(
+        PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); }, kAppearMs));
+    EXPECT_GT(run.Events("verify").size(), asked) << "the key asked for no password";
+    // The wrong answer handled: the saver is back in its loop.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitMs, &ignored);
+    ASSERT_TRUE(run.Running()) << "the run ended";
+    ASSERT_TRUE(IsWindow(saver));
+    EXPECT_EQ(run.FindWindowNow("#32770", kSheetTitle), nullptr) << "the settings opened";
+
+    // The framework's own end is still there: without a password component
+    // the user may leave, and a key closes the saver.
+    password.reset();
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(run.ExitCode(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, EntrySaverMoveTest, ::testing::ValuesIn(kSaverMoves),
+                         [](const ::testing::TestParamInfo<SaverMove>& info) { return RowName(info.param.name); });
+
+const char* const kConfigurationMoves[] = {
+    "host-procedure",  // the host's window long that held the sheet's procedure, then a message to the sheet
+    "host-flag",       // the host's window long that held its flag's address, then a change on the page
+    "page-pointers",   // WM_NOTIFY and WM_HELP posted with bad addresses, WM_INITDIALOG sent with one
+    "timer-callback",  // timer messages whose lParam is an address to call, at host, sheet and page
+    "quit-thread",     // a quit posted to the dialog's thread
+};
+
+// The first child of `parent` of that class.
+HWND ChildOfClass(HWND parent, const char* className)
+{
+    return FindWindowExA(parent, nullptr, className, nullptr);
+}
+
+class EntryConfigurationMoveTest : public ::testing::TestWithParam<const char*> {};
+
+// The configuration dialog hears the same neighbour at its hidden host, the
+// sheet and the General page: after the move it still runs, and Cancel
+// still ends it with 0.
+TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
+{
+    const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+    const KeptRegistryValue delay(kSavers, "Password Delay");
+    const KeptRegistryValue delayIndex(kSavers, "Password Delay Index");
+    const ClientRun run("", {{"ENTRY_VARIANT", "main"}});
+    ASSERT_TRUE(run.Started());
+    const HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    ASSERT_NE(sheet, nullptr);
+    const HWND host = GetWindow(sheet, GW_OWNER);
+    const HWND page = ChildOfClass(sheet, "#32770");
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(NeighbourMoves(GetParam(), {host, sheet, page}));
+    EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, kStaysMs)) << "the run ended";
+    ASSERT_TRUE(IsWindow(sheet));
+    CancelSheet(sheet);
+    EXPECT_EQ(run.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, EntryConfigurationMoveTest, ::testing::ValuesIn(kConfigurationMoves),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return RowName(info.param); });
+
+// A window that a preview lives in, made by a thread of the test that plays
+// the other program: it destroys the window as soon as the preview has been
+// made inside it (from the window's parent notice, while the preview's
+// creation is still under way), as soon as it finds the preview there
+// (looking without pause), or once the preview shows.
+enum class PreviewEnd { AtCreation, AsSoonAsFound, OnceShown };
+
+class DoomedWindow {
+public:
+    DoomedWindow(bool child, PreviewEnd end) : end_(end)
+    {
+        worker_ = std::thread([this, child] { Run(child); });
+        PumpMessagesUntil([this] { return ready_.load(); }, kAppearMs);
+    }
+    ~DoomedWindow()
+    {
+        stop_ = true;
+        worker_.join();
+    }
+    DoomedWindow(const DoomedWindow&) = delete;
+    DoomedWindow& operator=(const DoomedWindow&) = delete;
+
+    HWND Home() const { return home_; }
+    bool Gone() const { return gone_.load(); }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        // The preview's creation tells its parent, from the preview's thread.
+        if (message == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE && window == t_doomed) {
+            t_doomed = nullptr;
+            DestroyWindow(window);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    void Run(bool child)
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "EntryTestDoomed";
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClassA(&windowClass);
+        const HWND top = CreateWindowExA(0, "EntryTestDoomed", "Doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 40,
+                                         330, 250, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        home_ = child ? CreateWindowExA(0, "EntryTestDoomed", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, top,
+                                        nullptr, GetModuleHandleA(nullptr), nullptr)
+                      : top;
+        if (end_ == PreviewEnd::AtCreation)
+            t_doomed = home_;
+        ready_ = true;
+        while (!stop_) {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+            if (!gone_ && end_ != PreviewEnd::AtCreation) {
+                const HWND preview = FindWindowExA(home_, nullptr, kQoClass, nullptr);
+                if (preview && (end_ == PreviewEnd::AsSoonAsFound || IsWindowVisible(preview)))
+                    DestroyWindow(home_);
+            }
+            gone_ = !IsWindow(home_);
+            // Without pause only while looking for the preview.
+            if (gone_ || end_ != PreviewEnd::AsSoonAsFound)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        t_doomed = nullptr;
+        if (IsWindow(top))
+            DestroyWindow(top);
+    }
+
+    static inline thread_local HWND t_doomed = nullptr;
+    PreviewEnd end_;
+    HWND home_ = nullptr;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> gone_{false};
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
+
+struct DoomedCase {
+    const char* name;
+    bool child;
+    PreviewEnd end;
+    int runs;
+};
+
+const DoomedCase kDoomedCases[] = {
+    {"TopLevelOnceShown", false, PreviewEnd::OnceShown, 1},
+    {"ChildOnceShown", true, PreviewEnd::OnceShown, 1},
+    {"TopLevelAtCreation", false, PreviewEnd::AtCreation, 20},
+    {"ChildAtCreation", true, PreviewEnd::AtCreation, 20},
+    {"TopLevelAsSoonAsFound", false, PreviewEnd::AsSoonAsFound, 20},
+    {"ChildAsSoonAsFound", true, PreviewEnd::AsSoonAsFound, 20},
+};
+
+class EntryPreviewEndTest : public ::testing::TestWithParam<DoomedCase> {};
+
+// A preview ends its run with 2 whenever the window it lives in goes, also
+// when that happens while the preview is still being made.
+TEST_P(EntryPreviewEndTest, EndsWith2WhenItsWindowGoes)
+{
+    const DoomedCase& c = GetParam();
+    constexpr DWORD kPreviewEndMs = 5000;
+    for (int i = 0; i < c.runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        DoomedWindow window(c.child, c.end);
+        const ClientRun run("/p " + NumberText(window.Home()), {{"ENTRY_VARIANT", "main"}});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kAppearMs));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return !run.Running(); }, kPreviewEndMs))
+            << "the preview still runs " << kPreviewEndMs << " ms after its window went";
+        EXPECT_EQ(run.ExitCode(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EntryPreviewEndTest, ::testing::ValuesIn(kDoomedCases),
+                         [](const ::testing::TestParamInfo<DoomedCase>& info) { return info.param.name; });
 
 // --- ScrMainHost ---------------------------------------------------------------------------
 

@@ -294,7 +294,10 @@ const SettingCase kSettingCases[] = {
     {"4-byte integer 0", true, REG_DWORD, {0, 0, 0, 0}, 0, kNotNeededLine},
     {"4-byte integer 0x100: any of the four bytes", true, REG_DWORD, {0, 1, 0, 0}, 1, kNeededLine},
     {"4-byte integer 0x1000000", true, REG_DWORD, {0, 0, 0, 1}, 1, kNeededLine},
-    {"8 bytes: longer than the buffer", true, REG_BINARY, {1, 0, 0, 0, 0, 0, 0, 0}, 0, kNoValueLine},
+    // Any size counts: a switch that is on fails closed.
+    {"8 bytes 1", true, REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, 1, kNeededLine},
+    {"8 bytes 0", true, REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, 0, kNotNeededLine},
+    {"8 bytes with the last one set", true, REG_BINARY, {0, 0, 0, 0, 0, 0, 0, 1}, 1, kNeededLine},
     {"absent", false, REG_NONE, {}, 0, kNoValueLine},
     {"1 byte 0: no stray bytes decide", true, REG_BINARY, {0}, 0, kNotNeededLine},
     {"1 byte 1", true, REG_BINARY, {1}, 1, kNeededLine},

@@ -5,6 +5,7 @@
 // that the launcher starts for real.
 #include "config/config_dialog.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/mode_callbacks.h"
 #include "framework/prefs.h"
 #include "framework/preview_host.h"
@@ -28,8 +29,8 @@ namespace {
 
 constexpr char kWindowClass[] = "RunCoreTestWindow";
 constexpr char kHostClass[] = "tevrin";      // the preview host's main window
-constexpr char kHostProgram[] = "tevrin";    // the name the launcher starts
-constexpr char kHostProgramFile[] = "tevrin.exe";  // the host's program file, tried when the name is missing
+constexpr char kHostProgram[] = "tevrin";    // the host's name: never started as a bare file
+constexpr char kHostProgramFile[] = "tevrin.exe";  // the host's program file, started beside the program
 constexpr char kBehaviourVariable[] = "FAKE_TEVRIN_BEHAVIOUR";
 
 constexpr char kHostNotStarted[] =
@@ -140,7 +141,9 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             g_seen.workerRunningAtEnd = g_seen.worker && WaitForSingleObject(g_seen.worker.get(), 0) == WAIT_TIMEOUT;
             TimerWindowDestroyed(window);
         }
-        PostQuitMessage(g_plan.quitCode);
+        // As the default saver procedure ends a run: only the framework's
+        // own quit ends the mode's loop.
+        PostFrameworkQuit(g_plan.quitCode);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -305,17 +308,15 @@ void EndStartedHosts()
     }
 }
 
-// The launcher starts its host by application name "tevrin": like Windows,
-// Wine then looks for a file of exactly that name in the current directory
-// (a "tevrin.exe" there is not found by that call). This puts a copy of the
-// fake host at `destination` (the bare name in the current directory unless
+// The launcher starts its host only as "tevrin.exe" beside the program. This
+// puts a copy of the fake host at `destination` (beside the program unless
 // told otherwise; `file`: which build of the fake), behaving as `behaviour`
 // says, and on the way out ends every host that this process started and
 // removes the copy.
 class HostProgram {
 public:
     explicit HostProgram(const char* behaviour, const char* file = FAKE_TEVRIN_FILE,
-                         std::string destination = kHostProgram)
+                         std::string destination = BesideProgram(kHostProgramFile))
         : destination_(std::move(destination))
     {
         copied_ = CopyFileA((BesideProgram(file)).c_str(), destination_.c_str(), FALSE) != FALSE;
@@ -413,19 +414,6 @@ HWND WaitForHostWindow(DWORD limitMs)
             return nullptr;
         PumpMessages(20);
     }
-}
-
-// Dispatches this thread's messages until no window of the host's class is
-// left or `limitMs` passes; true when none is left.
-bool WaitForNoHostWindow(DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    while (FindWindowA(kHostClass, nullptr)) {
-        if (GetTickCount() - start >= limitMs)
-            return false;
-        PumpMessages(20);
-    }
-    return true;
 }
 
 // --- Fixture -----------------------------------------------------------------
@@ -1056,97 +1044,69 @@ TEST_F(PreviewHostTest, PreviewOptionRunsInsideTheHostsChild)
     EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
 }
 
-struct FallbackFilesCase {
+struct ProgramFileCase {
     const char* program;
-    const char* current;
-    std::vector<std::string> files;
+    const char* file;
 };
 
-// The program file is looked for beside the program, then in the current
-// directory, whichever separator ends the folder; a missing folder adds none.
-TEST(PreviewHostFilesTest, ProgramFolderThenCurrentDirectory)
+// The host's program file beside the program, whichever separator ends the
+// folder; a path without a folder names none.
+TEST(PreviewHostFilesTest, OnlyBesideTheProgram)
 {
-    const FallbackFilesCase cases[] = {
-        {"C:\\Savers\\vintrelle.scr", "C:\\Work", {"C:\\Savers\\tevrin.exe", "C:\\Work\\tevrin.exe"}},
-        {"C:\\Savers\\vintrelle.scr", "C:\\", {"C:\\Savers\\tevrin.exe", "C:\\tevrin.exe"}},
-        {"C:\\vintrelle.scr", "D:\\Work\\", {"C:\\tevrin.exe", "D:\\Work\\tevrin.exe"}},
-        {"/unix/path/vintrelle.scr", "", {"/unix/path/tevrin.exe"}},
-        {"", "C:\\Work", {"C:\\Work\\tevrin.exe"}},
-        {"vintrelle.scr", "C:\\Work", {"C:\\Work\\tevrin.exe"}},
-        {"", "", {}},
+    const ProgramFileCase cases[] = {
+        {"C:\\Savers\\vintrelle.scr", "C:\\Savers\\tevrin.exe"},
+        {"C:\\vintrelle.scr", "C:\\tevrin.exe"},
+        {"/unix/path/vintrelle.scr", "/unix/path/tevrin.exe"},
+        {"vintrelle.scr", ""},
+        {"", ""},
     };
-    for (const FallbackFilesCase& c : cases) {
-        SCOPED_TRACE(std::string(c.program) + " | " + c.current);
-        EXPECT_EQ(HostFallbackFiles(c.program, c.current, "tevrin"), c.files);
-    }
-    EXPECT_TRUE(HostFileMissing(ERROR_FILE_NOT_FOUND));
-    EXPECT_TRUE(HostFileMissing(ERROR_PATH_NOT_FOUND));
-    EXPECT_FALSE(HostFileMissing(ERROR_ACCESS_DENIED));
-    EXPECT_FALSE(HostFileMissing(ERROR_BAD_EXE_FORMAT));
-}
-
-struct StartPlaceCase {
-    const char* place;
-    bool elsewhere;           // the current directory is another folder than the program's
-    const char* destination;  // relative: in the current directory
-    const char* startedFile;  // the started process's program file
-};
-
-// The bare name in the current directory, else the program file beside the
-// program, else the program file in the current directory: each starts the
-// host with the same wait, and its child comes back without a box.
-TEST_F(PreviewHostTest, HostStartsFromEachPlace)
-{
-    const std::string beside = BesideProgram(kHostProgramFile);
-    const StartPlaceCase cases[] = {
-        {"bare name in the current directory", false, kHostProgram, kHostProgram},
-        {"program file beside the program", true, beside.c_str(), kHostProgramFile},
-        {"program file in the current directory", true, kHostProgramFile, kHostProgramFile},
-    };
-    for (const StartPlaceCase& c : cases) {
-        SCOPED_TRACE(c.place);
-        std::unique_ptr<OtherCurrentDirectory> current;
-        if (c.elsewhere) {
-            current = std::make_unique<OtherCurrentDirectory>();
-            ASSERT_TRUE(current->Made());
-        }
-        {
-            HostProgram program("child", FAKE_TEVRIN_FILE, c.destination);
-            ASSERT_TRUE(program.Copied());
-            MessageBoxWatcher boxes;
-
-            HWND child = LaunchPreviewHost("p tevrin");
-
-            ASSERT_NE(child, nullptr);
-            EXPECT_EQ(ClassOf(GetParent(child)), kHostClass);
-            EXPECT_TRUE(OfAnotherProcess(child));
-            EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
-            const std::vector<DWORD> hosts = StartedHosts();
-            ASSERT_EQ(hosts.size(), 1u);
-            EXPECT_EQ(ProgramFileOf(hosts[0]), c.startedFile);
-        }
-        ASSERT_EQ(WaitForNoHostWindow(5000), true) << "the host did not end";
+    for (const ProgramFileCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(HostProgramFile(c.program, "tevrin"), c.file);
     }
 }
 
-// The bare name comes first: with it in the current directory, the program
-// file beside the program is not started.
-TEST_F(PreviewHostTest, BareNameIsTriedFirst)
+// Beside the program the host starts with the wait, and its child comes
+// back without a box, whatever the current directory.
+TEST_F(PreviewHostTest, HostStartsFromBesideTheProgram)
 {
     OtherCurrentDirectory current;
     ASSERT_TRUE(current.Made());
-    HostProgram bare("child");
-    HostProgram programFile("child", FAKE_TEVRIN_FILE, BesideProgram(kHostProgramFile));
-    ASSERT_TRUE(bare.Copied());
-    ASSERT_TRUE(programFile.Copied());
+    HostProgram program("child");
+    ASSERT_TRUE(program.Copied());
     MessageBoxWatcher boxes;
 
-    EXPECT_NE(LaunchPreviewHost("p tevrin"), nullptr);
+    HWND child = LaunchPreviewHost("p tevrin");
 
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(ClassOf(GetParent(child)), kHostClass);
+    EXPECT_TRUE(OfAnotherProcess(child));
     EXPECT_TRUE(boxes.Seen().empty()) << DescribeBox(boxes.Seen().front());
     const std::vector<DWORD> hosts = StartedHosts();
     ASSERT_EQ(hosts.size(), 1u);
-    EXPECT_EQ(ProgramFileOf(hosts[0]), kHostProgram);
+    EXPECT_EQ(ProgramFileOf(hosts[0]), kHostProgramFile);
+}
+
+// A file named like the host in the current directory, bare or as a program
+// file, is somebody else's: it is never started, and the user is told that
+// the host could not be started.
+TEST_F(PreviewHostTest, NothingInTheCurrentDirectoryIsStarted)
+{
+    const char* const places[] = {kHostProgram, kHostProgramFile};
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        OtherCurrentDirectory current;
+        ASSERT_TRUE(current.Made());
+        HostProgram planted("child", FAKE_TEVRIN_FILE, place);
+        ASSERT_TRUE(planted.Copied());
+        MessageBoxWatcher boxes;
+
+        EXPECT_EQ(LaunchPreviewHost("p tevrin"), nullptr);
+
+        EXPECT_TRUE(StartedHosts().empty()) << "a file of the current directory was started";
+        ASSERT_EQ(boxes.Seen().size(), 1u);
+        EXPECT_EQ(boxes.Seen()[0].text, kHostNotStarted);
+    }
 }
 
 // When the host cannot be reached the user is told, and since the name is no

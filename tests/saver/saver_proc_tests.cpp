@@ -1747,7 +1747,8 @@ const ForeignSend kForeignSends[] = {
     {"VerifyPassword", SCRM_VERIFYPW, 0, false, 0},
     {"ActiveConfig", SCRM_ACTIVECONFIG, 0, false, 0},
     {"StartTimer", SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, false, 0},
-    {"AskPeriod", SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, false, 0},
+    // A question to a window without a timer record: "enough", so that a worker ends.
+    {"AskPeriod", SCRM_INTERNAL, SCRINTERNAL_ASKPERIOD, false, -1},
     {"HadEnough", SCRM_INTERNAL, SCRINTERNAL_HADENOUGH, false, 0},
     {"Destroy", WM_DESTROY, 0, false, 0},
 };
