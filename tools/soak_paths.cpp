@@ -468,31 +468,61 @@ struct RunDrive {
 RunDrive g_runDrive;
 
 // Runs inside the run's message loop: once the saver has ticked, a key
-// ends it as a user's would.
-void CALLBACK EndRunningSaver(HWND, UINT, UINT_PTR timer, DWORD)
+// ends it as a user's would. The run takes no quit message but its own, so
+// giving up ends the run's saver window instead.
+void EndRunningSaver(HWND driver, UINT_PTR timer)
 {
+    if (GetTickCount() - g_runDrive.start >= kStepCapMs) {
+        KillTimer(driver, timer);
+        g_runDrive.gaveUp = true;
+        if (HWND saver = FindWindowA(kSaverClassName, nullptr))
+            DestroyWindow(saver);
+        return;
+    }
     for (HWND window : ShownWindows()) {
         if (ClassOf(window) != kSaverClassName || TitleOf(window) != kSaverWindowName || g_ticks < 1)
             continue;
-        KillTimer(nullptr, timer);
+        KillTimer(driver, timer);
         g_runDrive.keyPosted = true;
         PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
         return;
     }
-    if (GetTickCount() - g_runDrive.start >= kStepCapMs) {
-        KillTimer(nullptr, timer);
-        g_runDrive.gaveUp = true;
-        PostQuitMessage(0);
+}
+
+// The run drops timer messages that carry a procedure (another program could
+// post one), so its driver is a window timer of a window of the soak's own.
+constexpr char kRunDriverClass[] = "SoakRunDriver";
+constexpr UINT_PTR kRunDriverTimer = 1;
+
+LRESULT CALLBACK RunDriverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == kRunDriverTimer) {
+        EndRunningSaver(window, wParam);
+        return 0;
     }
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 class ScrRunPath : public SoakPath {
 public:
+    ~ScrRunPath() override
+    {
+        if (driver_)
+            DestroyWindow(driver_);
+        UnregisterClassA(kRunDriverClass, GetModuleHandleA(nullptr));
+    }
     std::string Setup() override
     {
         EnsureFrameworkUp();
         KeepSettingsInRegistry();
-        return {};
+        WNDCLASSA driverClass = {};
+        driverClass.lpfnWndProc = RunDriverProc;
+        driverClass.hInstance = GetModuleHandleA(nullptr);
+        driverClass.lpszClassName = kRunDriverClass;
+        RegisterClassA(&driverClass);
+        driver_ = CreateWindowExA(0, kRunDriverClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+        return driver_ ? std::string{} : "no driver window";
     }
     std::string Cycle(int) override
     {
@@ -500,9 +530,9 @@ public:
         g_ticks = 0;
         g_runDrive = RunDrive{GetTickCount()};
         OverrideCommandLine("soak.exe /s");
-        const UINT_PTR timer = SetTimer(nullptr, 0, 10, EndRunningSaver);
+        SetTimer(driver_, kRunDriverTimer, 10, nullptr);
         const LONG result = ScrMain(GetModuleHandleA(nullptr), SoakSaverProc, nullptr, nullptr, 0);
-        KillTimer(nullptr, timer);
+        KillTimer(driver_, kRunDriverTimer);
         OverrideCommandLine(nullptr);
         PumpQueued();
         if (g_runDrive.gaveUp)
@@ -513,6 +543,9 @@ public:
             return "the run answered " + std::to_string(result) + ", not 2";
         return {};
     }
+
+private:
+    HWND driver_ = nullptr;
 };
 
 std::unique_ptr<SoakPath> MakePath(const std::string& name)

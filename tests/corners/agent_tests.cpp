@@ -41,6 +41,7 @@ using named_rows::RowName;
 
 constexpr DWORD kWaitMs = 10000;      // for anything the agent does: far beyond what it takes
 constexpr DWORD kWatchdogMs = 120000;
+constexpr DWORD kTrembleMs = 1000;    // a pointer at rest is put again this often until the agent sees it
 constexpr char kSheetCaption[] = "Screen Saver Properties";
 constexpr LONG kNone = -1;
 
@@ -352,8 +353,22 @@ protected:
         };
         ASSERT_TRUE(WaitUntil(there)) << "the pointer did not settle at " << target.x << "," << target.y;
         if (agent_) {
-            ASSERT_TRUE(WaitUntil([&] { return there() && Status(kStatusCorner) == corner; }))
-                << "the agent did not see the pointer in corner " << corner;
+            // A slow hook thread can miss one event: the system skips a
+            // low-level hook that does not answer in time. A hand at rest
+            // still trembles now and then, and so does the test's.
+            DWORD lastPut = GetTickCount();
+            const auto seen = [&] {
+                if (!there())
+                    return false;
+                if (Status(kStatusCorner) == corner)
+                    return true;
+                if (GetTickCount() - lastPut >= kTrembleMs) {
+                    PointerTo(target);
+                    lastPut = GetTickCount();
+                }
+                return false;
+            };
+            ASSERT_TRUE(WaitUntil(seen)) << "the agent did not see the pointer in corner " << corner;
         }
     }
 
