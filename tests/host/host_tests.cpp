@@ -703,28 +703,18 @@ TEST_F(HostTest, CraftedStringTableIsReadWithinItsBounds)
 
 // --- Started by a saver's preview option ---------------------------------------
 
-struct LaunchCase {
-    const char* where;
-    bool besideSaver;  // else only in the saver's current directory
-};
-void PrintTo(const LaunchCase& c, std::ostream* out)
-{
-    *out << c.where;
-}
-
-class HostLaunchTest : public HostTest, public testing::WithParamInterface<LaunchCase> {};
-
-// "/p Tevrin" starts the host (found beside the saver, or in the current
-// directory), the saver's preview goes into the area with that saver
-// selected, and closing the host ends the saver with 2.
-TEST_P(HostLaunchTest, SaverStartsTheHostAndPreviewsInside)
+// "/p Tevrin" starts the host beside the saver (the only place the saver
+// looks: the run-core tests show that the current directory is not), the
+// saver's preview goes into the area with that saver selected, and closing
+// the host ends the saver with 2.
+TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
 {
     Folder saverFolder("saver");
     Folder current("current");
     ASSERT_TRUE(saverFolder.Made() && current.Made());
     ASSERT_TRUE(saverFolder.Copy(kVintrelle, "vintrelle.scr"));
     ASSERT_TRUE(saverFolder.Copy(kPlainFake, "plain.scr"));
-    ASSERT_TRUE((GetParam().besideSaver ? saverFolder : current).Copy(kTevrin, "tevrin.exe"));
+    ASSERT_TRUE(saverFolder.Copy(kTevrin, "tevrin.exe"));
     // Another saver is the stored choice: the host must not start it.
     const std::string other = saverFolder / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, other.c_str(), static_cast<DWORD>(other.size() + 1)));
@@ -757,14 +747,6 @@ TEST_P(HostLaunchTest, SaverStartsTheHostAndPreviewsInside)
     EXPECT_EQ(code, 2u);
     EXPECT_NE(WaitFor([] { return FindWindowA(kHostClass, nullptr) == nullptr; }), false);
 }
-
-INSTANTIATE_TEST_SUITE_P(Places, HostLaunchTest,
-                         testing::Values(LaunchCase{"beside the saver", true},
-                                         LaunchCase{"in the current directory", false}),
-                         [](const testing::TestParamInfo<LaunchCase>& info) {
-                             return info.param.besideSaver ? std::string("BesideTheSaver")
-                                                           : std::string("InTheCurrentDirectory");
-                         });
 
 // With the host running, "/p Tevrin" starts no second host; the preview goes
 // into the running one, which selects its saver. Selecting another saver

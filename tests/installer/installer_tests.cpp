@@ -727,11 +727,12 @@ TEST_F(InstalledTest, SettingsShortcutOpensTevrinListingTheSaver)
     ASSERT_TRUE(host.Started()) << "the shortcut's target does not start: " << shortcut->path;
     const HWND window = WaitForWindow([&] { return FindProcessWindow(host.Id(), kHostClass, nullptr, true); });
     ASSERT_NE(nullptr, window) << "no Tevrin window";
+    // The list fills in after the window is ready: "(None)" comes first.
     std::vector<std::string> listed;
     PumpMessagesUntil(
         [&] {
             listed = ListedSavers(window);
-            return !listed.empty();
+            return std::find(listed.begin(), listed.end(), kProductName) != listed.end();
         },
         kWindowCapMs);
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), kProductName))
