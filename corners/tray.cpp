@@ -15,6 +15,19 @@ using OwnedMenu = Owned<HMENU, DestroyMenu>;
 constexpr UINT kTrayIconId = 1;
 constexpr int kAppIcon = 1;
 
+// The header of a 32-bit top-down picture of the given size.
+BITMAPINFO TopDown32(int width, int height)
+{
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = -height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    return header;
+}
+
 // A 32-bit top-down copy of a bitmap's pixels, blue, green, red, alpha.
 std::vector<std::uint32_t> Pixels(HBITMAP bitmap, int& width, int& height)
 {
@@ -23,13 +36,7 @@ std::vector<std::uint32_t> Pixels(HBITMAP bitmap, int& width, int& height)
         return {};
     width = info.bmWidth;
     height = info.bmHeight;
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDown32(width, height);
     std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
     HDC screen = GetDC(nullptr);
     const int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
@@ -59,13 +66,7 @@ HICON DrawPausedIcon(HICON active)
         return nullptr;
     for (std::uint32_t& pixel : pixels)
         pixel = Asleep(pixel);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof header.bmiHeader;
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = TopDown32(width, height);
     void* bits = nullptr;
     const OwnedBitmap grey(CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!grey || !bits)
