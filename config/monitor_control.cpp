@@ -1,7 +1,7 @@
 #include "config/monitor_control.h"
 
 #include "framework/diagnostics.h"
-#include "framework/framework_state.h"
+#include "framework/loaded_string.h"
 #include "framework/message_trust.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
@@ -48,7 +48,13 @@ SIZE BitmapSize(HBITMAP bitmap)
 
 HBITMAP LoadFrameworkBitmap(UINT id)
 {
-    return LoadBitmapA(Framework().resourceInstance, MAKEINTRESOURCEA(id));
+    return LoadBitmapA(g_monitor.resourceInstance, MAKEINTRESOURCEA(id));
+}
+
+template <int N>
+LoadedString<N> FrameworkString(UINT id)
+{
+    return LoadedString<N>(g_monitor.resourceInstance, id);
 }
 
 // A control laid out at any size keeps its centre and takes the picture's size.
@@ -70,7 +76,7 @@ void CreateInnerWindow(HWND window)
     const RECT& screen = g_monitor.screenRect;
     CreateWindowExA(0, kMonitorWindowClassName, kMonitorWindowTitle, WS_CHILD | WS_VISIBLE, screen.left, screen.top,
                     screen.right - screen.left, screen.bottom - screen.top, window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(window))), Framework().resourceInstance,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(window))), g_monitor.resourceInstance,
                     nullptr);
 }
 
@@ -176,7 +182,7 @@ bool RegisterControlClass(const char* name, UINT classStyle, WNDPROC procedure)
     WNDCLASSA windowClass{};
     windowClass.style = classStyle;
     windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = Framework().resourceInstance;
+    windowClass.hInstance = g_monitor.resourceInstance;
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     windowClass.lpszClassName = name;
     return RegisterClassA(&windowClass) != 0;
@@ -243,10 +249,17 @@ std::optional<CornerChoice> CornerChoiceFromId(UINT id)
     return CornerChoice{corner, value};
 }
 
-void LoadMonitorResources()
+void ResetMonitorWarnings()
+{
+    SystemAgentDetected = 0;
+    g_monitor.cornerWarningShown = FALSE;
+}
+
+void LoadMonitorResources(HINSTANCE resources)
 {
     // A start-up that follows another without a close must not leak the first one's.
     FreeMonitorResources();
+    g_monitor.resourceInstance = resources;
     for (RECT& rect : g_monitor.cornerRects)
         rect = {};
 
@@ -320,7 +333,7 @@ void FreeMonitorResources()
 
 BOOL UnregisterMonitorClasses()
 {
-    const HINSTANCE instance = Framework().resourceInstance;
+    const HINSTANCE instance = g_monitor.resourceInstance;
     const bool windowClassGone = UnregisterClassA(kMonitorWindowClassName, instance) != 0;
     if (!windowClassGone) {
         DebugLog("Zorvik: failed to unregister monitor window class");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/general_settings.h"
+#include "config/monitor_lifetime.h"
 #include "config/screen_corners.h"
 
 #include <windows.h>
@@ -33,17 +34,11 @@ struct MonitorResources {
     RECT screenRect = {};                // the picture's screen area
     HMENU cornerMenus[4] = {};           // one pop-up menu per corner
     BOOL cornerWarningShown = FALSE;     // the System Agent warning was shown since start-up
+    HINSTANCE resourceInstance = nullptr;  // where the pictures, texts and classes come from
 };
 
 MonitorResources& MonitorShared();
 
-// Start-up and close steps of the framework.
-void LoadMonitorResources();
-// 1 when both control classes are registered.
-BOOL RegisterMonitorClasses();
-void FreeMonitorResources();
-// 1 when both control classes were unregistered.
-BOOL UnregisterMonitorClasses();
 
 // The steps of the control as plain values, for the procedures below.
 

@@ -1,6 +1,6 @@
 #include "framework/framework_state.h"
 
-#include "config/monitor_control.h"
+#include "config/monitor_lifetime.h"
 #include "framework/diagnostics.h"
 #include "framework/prefs.h"
 #include "framework/system_paths.h"
@@ -78,10 +78,9 @@ bool StartFramework()
     g_framework.frameworkStarted = true;
     if (!CheckInstallDirectory())
         return false;
-    SystemAgentDetected = 0;
-    MonitorShared().cornerWarningShown = FALSE;
+    ResetMonitorWarnings();
     ApplyPrefDefaults();
-    LoadMonitorResources();
+    LoadMonitorResources(g_framework.resourceInstance);
     return RegisterMonitorClasses() != FALSE;
 }
 

@@ -2,6 +2,8 @@
 // that its resources are linked in.
 #pragma once
 
+#include "framework/loaded_string.h"
+
 #include <windows.h>
 
 #include <string>
@@ -35,20 +37,6 @@ void CheckFrameworkResources();
 // be compared; otherwise the expected path as the message shows it, lower
 // case, with two spaces in place of the drive.
 std::string MisplacedLibraryPath(const char* modulePath, const char* windowsDirectory);
-
-// Loads string `id` of `module` into a buffer of N characters, terminator
-// included. Converts to true when a text was loaded.
-template <int N>
-class LoadedString {
-public:
-    LoadedString(HINSTANCE module, UINT id) : length_(LoadStringA(module, id, text_, N)) {}
-    explicit operator bool() const { return length_ > 0; }
-    const char* Text() const { return text_; }
-
-private:
-    char text_[N] = {};
-    int length_;
-};
 
 // A string of the framework's own table (from the resource module).
 template <int N>

@@ -457,10 +457,9 @@ TEST(MonitorResourcesTest, AModuleWithoutTheTextsAndPicturesLeavesThemOut)
     // The client's module has none of the framework's monitor resources.
     OwnedLibrary client(LoadLibraryA("client_module.dll"));
     ASSERT_TRUE(client);
-    Framework().resourceInstance = client.Get();
     MonitorShared().screenRect = {1, 2, 3, 4};
     MonitorShared().cornerRects[2] = {5, 6, 7, 8};
-    LoadMonitorResources();
+    LoadMonitorResources(client.Get());
 
     const MonitorResources& monitor = MonitorShared();
     const RECT unchanged{1, 2, 3, 4};
@@ -475,7 +474,6 @@ TEST(MonitorResourcesTest, AModuleWithoutTheTextsAndPicturesLeavesThemOut)
         EXPECT_EQ(GetMenuItemCount(menu), 0);
     }
     FreeMonitorResources();
-    Framework().resourceInstance = GetModuleHandleA(nullptr);
 }
 
 TEST(MonitorClassesTest, StartAndCloseRegisterAndReleaseEverything)

@@ -150,9 +150,9 @@ private:
     std::vector<std::unique_ptr<KeptRegistryValue>> kept_;
 };
 
-// --- saver_window --------------------------------------------------------
-
-class SaverWindowPath : public SoakPath {
+// A path through the framework as a client runs it: started, with its
+// settings in the registry.
+class FrameworkPath : public SoakPath {
 public:
     std::string Setup() override
     {
@@ -160,6 +160,12 @@ public:
         KeepSettingsInRegistry();
         return {};
     }
+};
+
+// --- saver_window --------------------------------------------------------
+
+class SaverWindowPath : public FrameworkPath {
+public:
     std::string Cycle(int) override
     {
         g_ticks = 0;
@@ -176,15 +182,9 @@ public:
 
 // --- preview_plain, preview_monitor ---------------------------------------
 
-class PreviewPath : public SoakPath {
+class PreviewPath : public FrameworkPath {
 public:
     explicit PreviewPath(bool inMonitor) : inMonitor_(inMonitor) {}
-    std::string Setup() override
-    {
-        EnsureFrameworkUp();
-        KeepSettingsInRegistry();
-        return {};
-    }
     std::string Cycle(int) override
     {
         HWND host = Popup("soak preview host", true);
@@ -258,15 +258,9 @@ void CALLBACK DriveSheet(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
-class SheetPath : public SoakPath {
+class SheetPath : public FrameworkPath {
 public:
     explicit SheetPath(bool changeAndOk) : changeAndOk_(changeAndOk) {}
-    std::string Setup() override
-    {
-        EnsureFrameworkUp();
-        KeepSettingsInRegistry();
-        return {};
-    }
     std::string Cycle(int) override
     {
         g_sheetDrive = SheetDrive{};
@@ -503,7 +497,7 @@ LRESULT CALLBACK RunDriverProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class ScrRunPath : public SoakPath {
+class ScrRunPath : public FrameworkPath {
 public:
     ~ScrRunPath() override
     {
@@ -513,8 +507,7 @@ public:
     }
     std::string Setup() override
     {
-        EnsureFrameworkUp();
-        KeepSettingsInRegistry();
+        FrameworkPath::Setup();
         WNDCLASSA driverClass = {};
         driverClass.lpfnWndProc = RunDriverProc;
         driverClass.hInstance = GetModuleHandleA(nullptr);

@@ -60,6 +60,11 @@ public:
 
     HMODULE Get() const { return module_; }
     explicit operator bool() const { return module_ != nullptr; }
+    void Reset(HMODULE module)
+    {
+        Free();
+        module_ = module;
+    }
     void Free()
     {
         if (module_)
@@ -108,6 +113,7 @@ DWORD WINAPI DoNothing(void*)
     return 0;
 }
 
+
 using ControlInfoFn = UINT(WINAPI*)(LPCCINFOA);
 using DllEntryFn = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
 
@@ -120,12 +126,34 @@ protected:
         ASSERT_NE(GetFileAttributesA(LibraryInBuildTree().c_str()), INVALID_FILE_ATTRIBUTES)
             << LibraryInBuildTree();
     }
-    void TearDown() override { RemoveInstalledCopy(); }
+    void TearDown() override
+    {
+        installed_.Free();
+        RemoveInstalledCopy();
+    }
 
     // Puts a copy of the build's library into the Windows directory until the
     // test ends.
     static bool Install() { return CopyFileA(LibraryInBuildTree().c_str(), LibraryInWindowsDirectory().c_str(), FALSE); }
     static void RemoveInstalledCopy() { DeleteFileA(LibraryInWindowsDirectory().c_str()); }
+
+    // Installs the library and loads it from the Windows directory, with its
+    // entry and its control description looked up; a fatal failure when any
+    // of that fails.
+    void LoadInstalled()
+    {
+        ASSERT_TRUE(Install());
+        installed_.Reset(LoadLibraryA(LibraryInWindowsDirectory().c_str()));
+        ASSERT_TRUE(installed_);
+        entry_ = installed_.Export<DllEntryFn>("FrameworkDllEntry");
+        controlInfo_ = installed_.Export<ControlInfoFn>("MonitorControlInfo");
+        ASSERT_NE(entry_, nullptr);
+        ASSERT_NE(controlInfo_, nullptr);
+    }
+
+    Library installed_{nullptr};
+    DllEntryFn entry_ = nullptr;
+    ControlInfoFn controlInfo_ = nullptr;
 
     Watchdog watchdog_{10000};
 };
@@ -233,14 +261,11 @@ TEST_F(LibraryTest, DescribesTheMonitorControlToDialogEditors)
 // close anything: the classes and pictures stay until the detach.
 TEST_F(LibraryTest, ThreadNotificationsAnswerFalseAndChangeNothing)
 {
-    ASSERT_TRUE(Install());
     MessageBoxWatcher boxes;
-    Library library(LoadLibraryA(LibraryInWindowsDirectory().c_str()));
-    ASSERT_TRUE(library);
-    const auto entry = library.Export<DllEntryFn>("FrameworkDllEntry");
-    const auto controlInfo = library.Export<ControlInfoFn>("MonitorControlInfo");
-    ASSERT_NE(entry, nullptr);
-    ASSERT_NE(controlInfo, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadInstalled());
+    Library& library = installed_;
+    const DllEntryFn entry = entry_;
+    const ControlInfoFn controlInfo = controlInfo_;
 
     EXPECT_FALSE(entry(library.Get(), DLL_THREAD_ATTACH, nullptr));
     EXPECT_FALSE(entry(library.Get(), DLL_THREAD_DETACH, nullptr));
@@ -268,14 +293,11 @@ TEST_F(LibraryTest, ThreadNotificationsAnswerFalseAndChangeNothing)
 // them. A FreeLibrary still closes the framework fully.
 TEST_F(LibraryTest, TheDetachAtProcessExitLeavesEverythingAndFreeLibraryStillCloses)
 {
-    ASSERT_TRUE(Install());
     MessageBoxWatcher boxes;
-    Library library(LoadLibraryA(LibraryInWindowsDirectory().c_str()));
-    ASSERT_TRUE(library);
-    const auto entry = library.Export<DllEntryFn>("FrameworkDllEntry");
-    const auto controlInfo = library.Export<ControlInfoFn>("MonitorControlInfo");
-    ASSERT_NE(entry, nullptr);
-    ASSERT_NE(controlInfo, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadInstalled());
+    Library& library = installed_;
+    const DllEntryFn entry = entry_;
+    const ControlInfoFn controlInfo = controlInfo_;
 
     int processEnding = 0;
     EXPECT_TRUE(entry(library.Get(), DLL_PROCESS_DETACH, &processEnding));
