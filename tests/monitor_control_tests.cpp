@@ -10,6 +10,7 @@
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
 #include "support/monitor_description.h"
+#include "support/screen_picture.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -222,49 +223,6 @@ protected:
     HBRUSH background_ = CreateSolidBrush(kParentColour);
 };
 
-// ---------------------------------------------------------------------------
-// Reading back what a window shows.
-class WindowPixels {
-public:
-    explicit WindowPixels(HWND window)
-    {
-        RECT client{};
-        GetClientRect(window, &client);
-        width_ = client.right;
-        height_ = client.bottom;
-        pixels_.assign(static_cast<size_t>(width_ * height_), 0);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        const HDC windowDc = GetDC(window);
-        void* bits = nullptr;
-        OwnedBitmap copy(CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        OwnedMemoryDC memory(CreateCompatibleDC(windowDc));
-        if (copy && memory) {
-            SelectionSlot selected(memory.Get());
-            selected.Select(copy.Get());
-            BitBlt(memory.Get(), 0, 0, width_, height_, windowDc, 0, 0, SRCCOPY);
-            GdiFlush();
-            std::memcpy(pixels_.data(), bits, pixels_.size() * sizeof(DWORD));
-        }
-        ReleaseDC(window, windowDc);
-    }
-
-    COLORREF At(int x, int y) const
-    {
-        const DWORD p = pixels_[static_cast<size_t>(y * width_ + x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-
-private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<DWORD> pixels_;
-};
 
 // ---------------------------------------------------------------------------
 // The pure steps.
@@ -870,7 +828,7 @@ TEST_F(MonitorControlTest, ChoosingNowForANeverCornerRepaintsThenTellsTheParent)
     ASSERT_NE(control, nullptr);
     WatchControl(control);
     PumpMessages(50);
-    EXPECT_EQ(WindowPixels(control).At(145 + 11, 17 + 10), kDarkRed) << "the Never button";
+    EXPECT_EQ(TakeWindowPicture(control).ColorAt(145 + 11, 17 + 10), kDarkRed) << "the Never button";
     g_events.clear();
 
     g_menuPlan.choose = 0x1101;  // top-right "Now"
@@ -889,9 +847,9 @@ TEST_F(MonitorControlTest, ChoosingNowForANeverCornerRepaintsThenTellsTheParent)
     };
     EXPECT_EQ(g_events, expected);
     EXPECT_EQ(StyleOf(control), after);
-    const WindowPixels pixels(control);
-    EXPECT_EQ(pixels.At(145 + 10, 17 + 14), kBlack) << "the Now button's check mark";
-    EXPECT_NE(pixels.At(145 + 11, 17 + 10), kDarkRed);
+    const ScreenPicture pixels = TakeWindowPicture(control);
+    EXPECT_EQ(pixels.ColorAt(145 + 10, 17 + 14), kBlack) << "the Now button's check mark";
+    EXPECT_NE(pixels.ColorAt(145 + 11, 17 + 10), kDarkRed);
 }
 
 TEST_F(MonitorControlTest, BothBitsOfACornerShowAsDefaultAndTheNextChoiceRewritesThemCleanly)
@@ -902,7 +860,7 @@ TEST_F(MonitorControlTest, BothBitsOfACornerShowAsDefaultAndTheNextChoiceRewrite
     ASSERT_NE(control, nullptr);
     WatchControl(control);
     PumpMessages(50);
-    EXPECT_EQ(WindowPixels(control).At(16 + 11, 17 + 10), kLightGrey) << "the plain Default button";
+    EXPECT_EQ(TakeWindowPicture(control).ColorAt(16 + 11, 17 + 10), kLightGrey) << "the plain Default button";
     g_events.clear();
 
     g_menuPlan.choose = 0x1302;  // bottom-left "Never"
@@ -1057,7 +1015,7 @@ TEST_P(MonitorPaintTest, ThePictureIsMaskedOverTheParentWithTheCornerButtons)
     ASSERT_NE(control, nullptr);
     RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages(50);
-    const WindowPixels pixels(control);
+    const ScreenPicture pixels = TakeWindowPicture(control);
     const COLORREF screen = row.preview ? GetSysColor(COLOR_BACKGROUND) : kTeal;
 
     struct Probe {
@@ -1079,7 +1037,7 @@ TEST_P(MonitorPaintTest, ThePictureIsMaskedOverTheParentWithTheCornerButtons)
         {"bottom-left Now check mark", {16 + 10, 108 + 14}, row.cornersDrawn ? kBlack : screen},
     };
     for (const Probe& probe : probes)
-        EXPECT_EQ(Rgb(pixels.At(probe.at.x, probe.at.y)), Rgb(probe.expected)) << probe.where;
+        EXPECT_EQ(Rgb(pixels.ColorAt(probe.at.x, probe.at.y)), Rgb(probe.expected)) << probe.where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MonitorPaintTest,

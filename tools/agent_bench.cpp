@@ -25,13 +25,15 @@
 #include "config/settings_names.h"
 #include "config/desktop_values.h"
 #include "corners/agent_protocol.h"
+#include "support/fake_saver.h"
+#include "support/program_run.h"
 #include "support/registry_value.h"
-#include "corners/fake_saver.h"
+#include "support/test_constants.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,15 +140,12 @@ bool PointerAt(int x, int y)
     });
 }
 
+// When each recorded start of the fake saver began, on the performance counter.
 std::vector<long long> Starts(const std::string& path)
 {
     std::vector<long long> starts;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        const auto tab = line.find('\t');
-        if (tab != std::string::npos)
-            starts.push_back(std::stoll(line.substr(tab + 1)));
-    }
+    for (const fake_saver::Record& record : fake_saver::ReadRecords(path))
+        starts.push_back(record.counter);
     return starts;
 }
 
@@ -158,11 +157,11 @@ int Measure()
     GetTempPathA(MAX_PATH, temp);
     const std::string startsFile = std::string(temp) + "agent_bench_starts.txt";
     DeleteFileA(startsFile.c_str());
-    SetEnvironmentVariableA(FAKE_SAVER_LOG, startsFile.c_str());
+    SetEnvironmentVariableA(fake_saver::kLogVariable, startsFile.c_str());
 
-    const KeptRegistryValue corners(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE);
-    const KeptRegistryValue saver(desktop::kDesktopKey, desktop::kSaverValue);
-    const KeptRegistryValue dwell(kAgentKey, kDwellValue);
+    const KeptRegistryValue corners(testbed::kSaversKey, ZORVIK_CORNERS_VALUE);
+    const KeptRegistryValue saver(testbed::kDesktopKey, desktop::kSaverValue);
+    const KeptRegistryValue dwell(testbed::kAgentKey, kDwellValue);
     corners.Set(REG_SZ, "Y---", 5);
     saver.Set(REG_SZ, self.c_str(), static_cast<DWORD>(self.size() + 1));
     dwell.Remove();
@@ -173,16 +172,11 @@ int Measure()
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    std::string line = "\"" + agentPath + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(agentPath.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    auto process = std::make_unique<ProgramRun>(agentPath);
+    if (!process->Started()) {
         std::fprintf(stderr, "agent-bench: cannot start %s\n", agentPath.c_str());
         return 1;
     }
-    CloseHandle(process.hThread);
     HWND agent = nullptr;
     int result = 0;
     if (!WaitUntil([&] { return (agent = FindWindowA(kAgentClass, nullptr)) != nullptr && Status(agent, kStatusReloads) > 0; })) {
@@ -190,13 +184,13 @@ int Measure()
         result = 1;
     } else {
         Sleep(2000);  // past the agent's start-up
-        const double outsideCpu = ProcessCpuMs(process.hProcess);
+        const double outsideCpu = ProcessCpuMs(process->Process());
         // Asked of the agent itself: Wine tells no process another's times.
         const double cpu = Status(agent, kStatusCpuMs);
         const double start = Now();
         Sleep(kIdleMs);
         std::printf("agent_idle_cpu: %.3f ms/s\n", (Status(agent, kStatusCpuMs) - cpu) / (Now() - start));
-        std::printf("agent_idle_cpu_outside_view: %.3f ms/s\n", (ProcessCpuMs(process.hProcess) - outsideCpu) / (Now() - start));
+        std::printf("agent_idle_cpu_outside_view: %.3f ms/s\n", (ProcessCpuMs(process->Process()) - outsideCpu) / (Now() - start));
         std::fflush(stdout);
 
         std::vector<double> delays;
@@ -275,27 +269,19 @@ int Measure()
         }
         PostMessageA(agent, kExitMessage, 0, 0);
     }
-    if (WaitForSingleObject(process.hProcess, kCapMs) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hProcess);
+    // Ended by force when it did not go on its own.
+    process->WaitForExit(kCapMs);
+    process.reset();
     PointerAt(width / 2, height / 2);
 
     // The same saver started straight from here: what a process start costs
     // under this system, whoever starts it.
     std::vector<double> plain;
     for (int round = 0; round < kRounds && result == 0; ++round) {
-        std::string saverLine = "\"" + self + "\" /s";
-        STARTUPINFOA saverStartup{};
-        saverStartup.cb = sizeof saverStartup;
-        PROCESS_INFORMATION saverProcess{};
         LARGE_INTEGER before;
         QueryPerformanceCounter(&before);
-        if (!CreateProcessA(self.c_str(), saverLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &saverStartup, &saverProcess))
+        if (!RunToEnd(self, "/s", kCapMs))
             break;
-        CloseHandle(saverProcess.hThread);
-        WaitForSingleObject(saverProcess.hProcess, kCapMs);
-        CloseHandle(saverProcess.hProcess);
         const long long started = Starts(startsFile).back();
         plain.push_back(static_cast<double>(started - before.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
     }

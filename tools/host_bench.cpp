@@ -7,57 +7,26 @@
 //   host_switch_preview  from selecting a saver in the list (an arrow key,
 //                        as the user selects) to its preview window being
 //                        visible in the area (median)
-// The program also plays the savers it switches between: started with /p and
-// a window number, it fills that window with a child of its own until the
-// window closes it.
+// The savers it switches between are the tests' fake saver (built beside it
+// as host-bench-saver.scr), copied twice beside a copy of the host.
+#include "support/program_run.h"
+#include "support/test_constants.h"
 #include "tools/bench_clock.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr char kHostClass[] = "tevrin";
-constexpr char kPreviewClass[] = "HostBenchPreview";
-constexpr int kSaverList = 101;  // the host's list of savers
+using testbed::kHostClass;
+using testbed::kHostSaverList;
 constexpr int kStartRounds = 7;
 constexpr int kSwitchRounds = 15;
 constexpr DWORD kCapMs = 20000;
-
-LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_DESTROY) {
-        PostQuitMessage(2);
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// The saver's part: a preview child in `parent` until it is closed.
-int RunPreview(HWND parent)
-{
-    RECT area = {};
-    if (!GetClientRect(parent, &area))
-        return 1;
-    WNDCLASSA previewClass = {};
-    previewClass.lpfnWndProc = PreviewProc;
-    previewClass.hInstance = GetModuleHandleA(nullptr);
-    previewClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    previewClass.lpszClassName = kPreviewClass;
-    RegisterClassA(&previewClass);
-    if (!CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom, parent, nullptr,
-                         previewClass.hInstance, nullptr))
-        return 1;
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0)
-        DispatchMessageA(&message);
-    return 2;
-}
 
 std::string OwnPath()
 {
@@ -116,38 +85,34 @@ bool Lay(Bed& bed)
     if (bed.folder.empty())
         return false;
     const std::string built = FolderOf(FolderOf(OwnPath())) + "\\host\\tevrin.exe";
+    const std::string saver = FolderOf(OwnPath()) + "\\host-bench-saver.scr";
     const std::pair<std::string, std::string> copies[] = {
-        {built, "tevrin.exe"}, {OwnPath(), "bencha.scr"}, {OwnPath(), "benchb.scr"}};
+        {built, "tevrin.exe"}, {saver, "bencha.scr"}, {saver, "benchb.scr"}};
     for (const auto& [from, name] : copies) {
         const std::string to = bed.folder + "\\" + name;
         if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
             return false;
         bed.files.push_back(to);
     }
+    // What the fakes record of their starts lands beside them.
+    bed.files.push_back(bed.folder + "\\bencha.log");
+    bed.files.push_back(bed.folder + "\\benchb.log");
     bed.host = bed.folder + "\\tevrin.exe";
     return true;
 }
 
-PROCESS_INFORMATION StartHost(const Bed& bed)
+std::unique_ptr<ProgramRun> StartHost(const Bed& bed)
 {
-    std::string line = "\"" + bed.host + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(bed.host.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, bed.folder.c_str(),
-                        &startup, &info))
-        info = {};
-    return info;
+    return std::make_unique<ProgramRun>(bed.host, "", bed.folder);
 }
 
-void CloseHost(PROCESS_INFORMATION& info)
+// Closes the host as the user does; ended by force when it does not go.
+void CloseHost(std::unique_ptr<ProgramRun>& run)
 {
     if (HWND host = FindWindowA(kHostClass, nullptr))
         PostMessageA(host, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(info.hProcess, kCapMs) == WAIT_TIMEOUT)
-        TerminateProcess(info.hProcess, 1);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    run->WaitForExit(kCapMs);
+    run.reset();
 }
 
 bool Fail(const char* what)
@@ -160,17 +125,17 @@ bool MeasureStart(const Bed& bed, std::vector<double>& times)
 {
     for (int round = 0; round < kStartRounds; ++round) {
         const double start = Now();
-        PROCESS_INFORMATION info = StartHost(bed);
-        if (!info.hProcess)
+        auto run = StartHost(bed);
+        if (!run->Started())
             return Fail("cannot start tevrin.exe");
-        const bool idle = WaitForInputIdle(info.hProcess, kCapMs) == 0;
+        const bool idle = WaitForInputIdle(run->Process(), kCapMs) == 0;
         HWND host = nullptr;
         const bool ready = idle && Await([&] {
                                host = FindWindowA(kHostClass, nullptr);
                                return host && IsWindowVisible(host) && GetWindow(host, GW_CHILD);
                            });
         const double end = Now();
-        CloseHost(info);
+        CloseHost(run);
         if (!ready)
             return Fail("the host did not become ready");
         times.push_back(end - start);
@@ -183,31 +148,17 @@ bool MeasurePlain(std::vector<double>& times)
 {
     const std::string self = OwnPath();
     for (int round = 0; round < kStartRounds; ++round) {
-        std::string line = "\"" + self + "\" /q";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
         const double start = Now();
-        if (!CreateProcessA(self.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        ProgramRun run(self, "/q");
+        if (!run.Started())
             return Fail("cannot start itself");
-        const bool ended = WaitForSingleObject(info.hProcess, kCapMs) == WAIT_OBJECT_0;
+        const bool ended = run.WaitForExit(kCapMs).has_value();
         const double end = Now();
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
         if (!ended)
             return Fail("a plain start did not end");
         times.push_back(end - start);
     }
     return true;
-}
-
-void Key(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
 }
 
 // The focus of the host's thread.
@@ -220,14 +171,14 @@ HWND FocusIn(HWND host)
 
 bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
 {
-    PROCESS_INFORMATION info = StartHost(bed);
-    if (!info.hProcess || WaitForInputIdle(info.hProcess, kCapMs) != 0)
+    auto run = StartHost(bed);
+    if (!run->Started() || WaitForInputIdle(run->Process(), kCapMs) != 0)
         return Fail("the host did not start");
     HWND host = nullptr;
     if (!Await([&] { return (host = FindWindowA(kHostClass, nullptr)) != nullptr; }))
         return Fail("no host window");
     HWND area = GetWindow(host, GW_CHILD);
-    HWND list = GetDlgItem(host, kSaverList);
+    HWND list = GetDlgItem(host, kHostSaverList);
     // The host takes its list's choices only from the user: the list gets
     // the focus and the arrow keys move between the two savers (after
     // "(None)").
@@ -235,17 +186,17 @@ bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
     SetForegroundWindow(host);
     ok = ok && Await([&] { return GetForegroundWindow() == host && FocusIn(host); });
     if (ok) {
-        Key(VK_MENU, true);
-        Key('S', true);
-        Key('S', false);
-        Key(VK_MENU, false);
+        SendKey(VK_MENU, true);
+        SendKey('S', true);
+        SendKey('S', false);
+        SendKey(VK_MENU, false);
         ok = Await([&] { return FocusIn(host) == list; });
     }
     if (ok && SendMessageA(list, CB_GETCURSEL, 0, 0) < 1) {
-        Key(VK_HOME, true);
-        Key(VK_HOME, false);
-        Key(VK_DOWN, true);
-        Key(VK_DOWN, false);
+        SendKey(VK_HOME, true);
+        SendKey(VK_HOME, false);
+        SendKey(VK_DOWN, true);
+        SendKey(VK_DOWN, false);
         ok = Await([&] { return SendMessageA(list, CB_GETCURSEL, 0, 0) == 1; });
     }
     HWND previous = nullptr;
@@ -254,8 +205,8 @@ bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
     for (int round = 0; ok && round < kSwitchRounds; ++round) {
         const WORD key = SendMessageA(list, CB_GETCURSEL, 0, 0) == 1 ? VK_DOWN : VK_UP;
         const double start = Now();
-        Key(key, true);
-        Key(key, false);
+        SendKey(key, true);
+        SendKey(key, false);
         HWND shown = nullptr;
         ok = Await([&] {
             shown = VisiblePreviewIn(area);
@@ -264,22 +215,17 @@ bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
         times.push_back(Now() - start);
         previous = shown;
     }
-    CloseHost(info);
+    CloseHost(run);
     return ok || Fail("a preview did not come");
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char**)
 {
-    // Started by the host as a saver: "/p <window>" makes a preview, any
-    // other option ends at once.
-    if (argc >= 2 && (argv[1][0] == '/' || argv[1][0] == '-')) {
-        // The plain start of the comparison ends at once.
-        if ((argv[1][1] == 'p' || argv[1][1] == 'P') && argc >= 3)
-            return RunPreview(reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(argv[2], nullptr, 10))));
+    // The plain start of the comparison ends at once.
+    if (argc >= 2)
         return 0;
-    }
     Bed bed;
     if (!Lay(bed))
         return Fail("cannot lay out its folder"), 1;

@@ -2,8 +2,6 @@
 // test program: real pointer moves on the Wine desktop, the real registry of
 // the test prefix, a fake screensaver that records how it was started, and
 // the General page in a running configuration sheet.
-#include "fake_saver.h"
-
 #include "config/config_dialog.h"
 #include "config/general_page.h"
 #include "config/settings_names.h"
@@ -15,8 +13,12 @@
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
 #include "resources/zorvik_res.h"
+#include "support/fake_saver.h"
 #include "support/named_rows.h"
+#include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/screen_picture.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +44,6 @@ using named_rows::RowName;
 constexpr DWORD kWaitMs = 10000;      // for anything the agent does: far beyond what it takes
 constexpr DWORD kWatchdogMs = 120000;
 constexpr DWORD kTrembleMs = 1000;    // a pointer at rest is put again this often until the agent sees it
-constexpr char kSheetCaption[] = "Screen Saver Properties";
 constexpr LONG kNone = -1;
 
 using LibraryCall = LONG(WINAPI*)();
@@ -63,19 +64,7 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD capMs = kWaitMs)
 // when it did not start or did not end).
 int RunBeside(const char* program, const std::string& arguments)
 {
-    const std::string path = BesideProgram(program);
-    std::string line = "\"" + path + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    CloseHandle(process.hThread);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, kWaitMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return static_cast<int>(RunToEnd(BesideProgram(program), arguments, kWaitMs).value_or(static_cast<DWORD>(-1)));
 }
 
 // One exported call of Hovlen.dll, loaded and freed around it as the General page does.
@@ -104,7 +93,7 @@ std::string ReadDesktopValue(const char* name)
     DWORD size = sizeof data - 1;
     DWORD type = REG_NONE;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, desktop::kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, testbed::kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return "(no key)";
     const LONG read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
@@ -239,10 +228,10 @@ private:
 class AgentTest : public testing::Test {
 protected:
     AgentTest()
-        : corners_(ZORVIK_SETTINGS_KEY, ZORVIK_CORNERS_VALUE),
-          saver_(desktop::kDesktopKey, desktop::kSaverValue),
-          dwell_(kAgentKey, kDwellValue),
-          fullScreen_(kAgentKey, kFullScreenValue)
+        : corners_(testbed::kSaversKey, ZORVIK_CORNERS_VALUE),
+          saver_(testbed::kDesktopKey, desktop::kSaverValue),
+          dwell_(testbed::kAgentKey, kDwellValue),
+          fullScreen_(testbed::kAgentKey, kFullScreenValue)
     {
     }
 
@@ -260,8 +249,8 @@ protected:
         agentLog_ = scratch_ + "\\" + kLogFileName;
         DeleteFileA(saverLog_.c_str());
         DeleteFileA(agentLog_.c_str());
-        SetEnvironmentVariableA(FAKE_SAVER_LOG, saverLog_.c_str());
-        SetEnvironmentVariableA(FAKE_SAVER_HOLD, nullptr);
+        SetEnvironmentVariableA(fake_saver::kLogVariable, saverLog_.c_str());
+        SetEnvironmentVariableA(fake_saver::kHoldVariable, nullptr);
         RunBeside("hovlen.exe", "/exit");  // one left over by an earlier test that failed
         SetCorners("----");
         ChooseSaver(BesideProgram("fake_saver.exe"));
@@ -273,7 +262,7 @@ protected:
     void TearDown() override
     {
         StopAgent();
-        if (HANDLE quit = OpenEventA(EVENT_MODIFY_STATE, FALSE, FAKE_SAVER_QUIT_EVENT)) {
+        if (HANDLE quit = OpenEventA(EVENT_MODIFY_STATE, FALSE, fake_saver::kQuitEvent)) {
             SetEvent(quit);
             CloseHandle(quit);
         }
@@ -294,15 +283,8 @@ protected:
     // Starts hovlen.exe and waits until its window answers, with the settings read.
     void StartAgent()
     {
-        const std::string path = BesideProgram("hovlen.exe");
-        std::string line = "\"" + path + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
-        CloseHandle(process.hThread);
-        agentProcess_ = process.hProcess;
+        agentProcess_ = std::make_unique<ProgramRun>(BesideProgram("hovlen.exe"));
+        ASSERT_TRUE(agentProcess_->Started());
         ASSERT_TRUE(WaitUntil([&] {
             agent_ = FindWindowA(kAgentClass, nullptr);
             return agent_ && Status(kStatusReloads) >= 1;
@@ -315,13 +297,9 @@ protected:
         if (!agentProcess_)
             return -1;
         const int exitCode = RunBeside("hovlen.exe", "/exit");
-        DWORD code = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(agentProcess_, kWaitMs) == WAIT_OBJECT_0)
-            GetExitCodeProcess(agentProcess_, &code);
-        else
-            TerminateProcess(agentProcess_, 99);
-        CloseHandle(agentProcess_);
-        agentProcess_ = nullptr;
+        // Ended by force when it did not go.
+        const DWORD code = agentProcess_->WaitForExit(kWaitMs).value_or(static_cast<DWORD>(-1));
+        agentProcess_.reset();
         agent_ = nullptr;
         EXPECT_EQ(code, static_cast<DWORD>(kExitOk)) << "the agent's own exit code";
         return exitCode;
@@ -388,13 +366,8 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Status(kStatusSaverRuns) == 0; })) << "the saver did not end";
     }
 
-    std::vector<std::string> SaverStarts() const
-    {
-        std::vector<std::string> starts;
-        for (const std::string& line : FileLines(saverLog_))
-            starts.push_back(line.substr(0, line.find('\t')));
-        return starts;
-    }
+    // The arguments of each start of the fake saver.
+    std::vector<std::string> SaverStarts() const { return fake_saver::ArgumentLines(saverLog_); }
     bool WaitForSaverStarts(size_t count) const
     {
         return WaitUntil([&] { return SaverStarts().size() >= count; });
@@ -418,7 +391,7 @@ protected:
     }
     HWND AgentWindow(const char* className, const char* title) const
     {
-        return FindProcessWindow(GetProcessId(agentProcess_), className, title, true);
+        return FindProcessWindow(agentProcess_ ? agentProcess_->Id() : 0, className, title, true);
     }
     // Parked in a Never corner: true once the system has been idle beyond the
     // agent's threshold and the agent has looked since, so a hold would have come.
@@ -440,7 +413,7 @@ protected:
     std::string scratch_;
     std::string saverLog_;
     std::string agentLog_;
-    HANDLE agentProcess_ = nullptr;
+    std::unique_ptr<ProgramRun> agentProcess_;
     HWND agent_ = nullptr;
 };
 
@@ -576,7 +549,7 @@ TEST_P(QuietTest, TopLeftCorner)
     if (situation == Situation::kFullScreenNotQuiet)
         fullScreen_.SetNumber(0);
     if (situation == Situation::kSaverRunning)
-        SetEnvironmentVariableA(FAKE_SAVER_HOLD, "1");
+        SetEnvironmentVariableA(fake_saver::kHoldVariable, "1");
     StartAgent();
 
     std::unique_ptr<FrontWindow> front;
@@ -689,7 +662,7 @@ TEST_P(ForgedTest, AgentGoesOnUnchanged)
     const LONG reloads = Status(kStatusReloads);
     PostMessageA(agent_, kReloadMessage, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; })) << "the agent stopped answering";
-    EXPECT_EQ(WaitForSingleObject(agentProcess_, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the agent ended";
+    EXPECT_TRUE(agentProcess_->Running()) << "the agent ended";
     EXPECT_EQ(Status(kStatusPaused), 0);
 }
 
@@ -766,7 +739,7 @@ TEST_P(StoredTest, TwoVisitsToTheTopLeftCorner)
     if (row.logLines > 0) {
         EXPECT_NE(FileLines(agentLog_)[0].find("no such saver.scr"), std::string::npos) << FileLines(agentLog_)[0];
     }
-    EXPECT_EQ(FindProcessWindow(GetProcessId(agentProcess_), "#32770", nullptr), nullptr);
+    EXPECT_EQ(FindProcessWindow(agentProcess_->Id(), "#32770", nullptr), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StoredTest, testing::ValuesIn(kStoredRows), RowName<StoredRow>);
@@ -859,7 +832,7 @@ void RunSheet(const std::function<void(HWND page)>& script)
         HWND sheet = nullptr;
         HWND page = nullptr;
         const bool up = WaitUntil([&] {
-            sheet = FindWindowA(nullptr, kSheetCaption);
+            sheet = FindWindowA(nullptr, testbed::kSheetTitle);
             page = sheet && IsWindowVisible(sheet)
                        ? reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0))
                        : nullptr;
@@ -928,7 +901,7 @@ TEST_F(PageTest, ACornerChangedOnThePageActsAtOnce)
             Sleep(500);  // the dialog's thread paints in its own time
             RECT area{};
             GetWindowRect(sheet, &area);
-            EXPECT_TRUE(SaveScreenArea(area, std::string(directory) + "\\general_page_agent.bmp"));
+            EXPECT_TRUE(TakeScreenPicture(area).SavePng(std::string(directory) + "\\general_page_agent.png"));
         }
     });
     ASSERT_TRUE(WaitForSaverStarts(1));
@@ -979,7 +952,7 @@ protected:
         char data[16] = {};
         DWORD size = sizeof data - 1;
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, ZORVIK_SETTINGS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, testbed::kSaversKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
             return "(no key)";
         const LONG read = RegQueryValueExA(key, ZORVIK_CORNERS_VALUE, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
         RegCloseKey(key);
@@ -990,7 +963,7 @@ protected:
         DWORD value = 12345;
         DWORD size = sizeof value;
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAgentKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, testbed::kAgentKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
             return 12345;
         RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
         RegCloseKey(key);
@@ -1038,7 +1011,7 @@ TEST_F(SettingsTest, FromTheCommandLineOkWritesAndTheAgentAppliesAtOnce)
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         RECT area{};
         GetWindowRect(window, &area);
-        EXPECT_TRUE(SaveScreenArea(area, std::string(directory) + "\\agent_settings.bmp"));
+        EXPECT_TRUE(TakeScreenPicture(area).SavePng(std::string(directory) + "\\agent_settings.png"));
     }
 
     const LONG reloads = Status(kStatusReloads);

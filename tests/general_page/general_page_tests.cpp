@@ -15,6 +15,7 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
+#include "support/screen_picture.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -1359,7 +1360,7 @@ TEST_F(GeneralPageTest, PictureOfThePageInANonDefaultState)
     const std::string directory = Variable("VINTRELLE_SCREENSHOT_DIR");
     if (directory.empty())
         GTEST_SKIP() << "VINTRELLE_SCREENSHOT_DIR is not set";
-    const std::string path = directory + "\\general_page.bmp";
+    const std::string path = directory + "\\general_page.png";
     DeleteFileA(path.c_str());
     // Top-left Now, top-right Never, bottom-left Never; Low; 5 minutes.
     WriteSettings(Written(300, 1, 400, 2, "YN-N", 1, 1));
@@ -1371,7 +1372,7 @@ TEST_F(GeneralPageTest, PictureOfThePageInANonDefaultState)
         Sleep(500);  // the dialog's thread paints in its own time
         RECT area{};
         GetWindowRect(sheet.Sheet(), &area);
-        EXPECT_TRUE(SaveScreenArea(area, path)) << path;
+        EXPECT_TRUE(TakeScreenPicture(area).SavePng(path)) << path;
     });
     EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }

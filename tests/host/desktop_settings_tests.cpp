@@ -2,6 +2,7 @@
 // and a saver's command line, as tables; then reading the real registry and
 // starting a real (fake) saver.
 #include "config/desktop_settings.h"
+#include "support/fake_saver.h"
 #include "support/registry_value.h"
 #include "support/win32_test_support.h"
 
@@ -11,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,21 +143,6 @@ TEST_F(DesktopSettingsTest, WritesAndRemovesText)
     EXPECT_EQ(desktop::RemoveValue(desktop::kTimeoutValue), ERROR_SUCCESS) << "removing a missing value";
 }
 
-std::string ReadLog(const std::string& path)
-{
-    std::string text;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[1024];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
-}
-
 // A saver starts by its full path with the quoted command line; a bare name,
 // which the system would look for, starts nothing.
 TEST(DesktopStartTest, StartsByFullPathOnly)
@@ -172,7 +159,8 @@ TEST(DesktopStartTest, StartsByFullPathOnly)
     desktop::SaverStart start = desktop::StartSaver(saver, "/s");
     ASSERT_TRUE(start.process) << "error " << start.error;
     EXPECT_EQ(WaitForSingleObject(start.process.Get(), 30000), WAIT_OBJECT_0);
-    EXPECT_EQ(ReadLog(log), "\"" + saver + "\" /s\n");
+    const std::vector<std::string> started = {"\"" + saver + "\" /s"};
+    EXPECT_EQ(fake_saver::CommandLines(log), started);
 
     SetCurrentDirectoryA(folder.c_str());
     desktop::SaverStart bare = desktop::StartSaver("plain.scr", "/s");
@@ -182,7 +170,7 @@ TEST(DesktopStartTest, StartsByFullPathOnly)
     EXPECT_FALSE(missing.process);
     EXPECT_EQ(missing.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     SetCurrentDirectoryA(temp);
-    EXPECT_EQ(ReadLog(log), "\"" + saver + "\" /s\n") << "the bare name started something";
+    EXPECT_EQ(fake_saver::CommandLines(log), started) << "the bare name started something";
 
     DeleteFileA(saver.c_str());
     DeleteFileA(log.c_str());

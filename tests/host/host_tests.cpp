@@ -3,7 +3,10 @@
 // Each test lays out a fresh folder (the host lists the savers beside it),
 // drives the host's controls the way their own notifications do, and reads
 // back windows, processes, logs and registry values.
+#include "support/fake_saver.h"
+#include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +19,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr char kHostClass[] = "tevrin";
+using testbed::kDesktopKey;
+using testbed::kDialogClass;
+using testbed::kEffectClass;
+using testbed::kEffectTitle;
+using testbed::kExitCapMs;
+using testbed::kHostClass;
+using testbed::kKeyHoldMs;
+using testbed::kPollMs;
+using testbed::kSaverClass;
+using testbed::kSheetTitle;
+using testbed::kWindowCapMs;
 constexpr char kAreaClass[] = "TevrinPreviewArea";
-constexpr char kSaverClass[] = "QoScreenSaverClass";
-constexpr char kSaverPreviewTitle[] = "SaverPreview";
-constexpr char kFakeClass[] = "FakeSaverPreview";
-constexpr char kFakeTitle[] = "FakePreview";
-constexpr char kEffectClass[] = "OpenGL";
-constexpr char kEffectTitle[] = "Tobren's Vintrelle Screen Saver";
-constexpr char kSheetTitle[] = "Screen Saver Properties";
 constexpr char kVintrelleName[] = "Tobren's Vintrelle Screen Saver";
 constexpr char kNamedFakeName[] = "Fake Saver With A Name";
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
 
 // The host's controls.
-constexpr int kSaverList = 101;
+constexpr int kSaverList = testbed::kHostSaverList;
 constexpr int kSettingsButton = 102;
 constexpr int kPreviewButton = 103;
 constexpr int kMinutesEdit = 104;
@@ -44,13 +50,6 @@ constexpr int kSecureCheck = 106;
 constexpr int kPasswordButton = 107;
 constexpr int kApplyButton = 108;
 constexpr int kStatusLine = 111;
-
-// Bounds for conditions, never speed checks: a cold Wine start and the
-// saver's first GL frame are slow on a loaded machine.
-constexpr DWORD kWindowCapMs = 30000;
-constexpr DWORD kExitCapMs = 15000;
-constexpr DWORD kKeyHoldMs = 300;
-constexpr DWORD kPollMs = 20;
 
 // Built files: the host and the screensaver two folders up, the fakes here.
 const std::string kTevrin = BesideProgram("..\\..\\host\\tevrin.exe");
@@ -102,15 +101,6 @@ std::string ReadFileText(const std::string& path)
         text.append(buffer, read);
     CloseHandle(file);
     return text;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
 }
 
 // Pumps this thread's messages until `condition` gives something, at most
@@ -200,58 +190,20 @@ private:
 
 void CloseHost(HWND host);
 
-// A program started by the test; ended on the way out if it still runs.
-class Process {
+// A program started by the test. A host among them is closed as the user
+// closes it, so that it ends its preview; what is left is ended by force.
+class TestProgram : public ProgramRun {
 public:
-    // Started as "<program in quotes> <arguments>", or with `wholeLine` as
-    // the whole command line when it is given.
-    Process(const std::string& program, const std::string& arguments, const std::string& directory,
-            const char* wholeLine = nullptr)
+    using ProgramRun::ProgramRun;
+    ~TestProgram()
     {
-        std::string line = Quoted(program);
-        if (!arguments.empty())
-            line += " " + arguments;
-        if (wholeLine)
-            line = wholeLine;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        started_ = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  directory.c_str(), &startup, &info_) != 0;
-    }
-    ~Process()
-    {
-        if (!started_)
-            return;
-        // A host is closed as the user closes it, so that it ends its
-        // preview; only then is anything left ended by force.
-        if (HWND host = FindProcessWindow(info_.dwProcessId, kHostClass, nullptr)) {
+        if (HWND host = FindProcessWindow(Id(), kHostClass, nullptr)) {
             CloseHost(host);
-            WaitFor([&] { return !Running(); }, kExitCapMs);
+            WaitForExit();
         }
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(info_.hProcess, 0xDEAD);
-            WaitForSingleObject(info_.hProcess, kExitCapMs);
-        }
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
     }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Started() const { return started_; }
-    DWORD Id() const { return info_.dwProcessId; }
-    bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-    // True with the exit code once the process has ended within the cap.
-    bool WaitForExit(DWORD& code) const
-    {
-        if (!started_ || WaitFor([&] { return !Running(); }, kExitCapMs) == false)
-            return false;
-        return GetExitCodeProcess(info_.hProcess, &code) != 0;
-    }
-
-private:
-    PROCESS_INFORMATION info_ = {};
-    bool started_ = false;
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
 };
 
 // The host's main window, once it is visible.
@@ -271,6 +223,12 @@ HWND PreviewIn(HWND area, const char* className, const char* title)
 {
     HWND preview = FindWindowExA(area, nullptr, className, title);
     return preview && IsWindowVisible(preview) ? preview : nullptr;
+}
+
+// The fake saver's preview inside the area.
+HWND FakePreviewIn(HWND area)
+{
+    return PreviewIn(area, fake_saver::kPreviewClass, fake_saver::kPreviewTitle);
 }
 
 int ChildCount(HWND parent)
@@ -312,15 +270,6 @@ std::string SelectedName(HWND host)
 }
 
 // --- The user's hands: real input through the system's queue --------------------
-
-void SendKey(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-}
 
 // A key pressed and let go, with a key held around it (0: none).
 void Press(WORD key, WORD held = 0)
@@ -453,13 +402,9 @@ bool EndDemo(DWORD process)
     if (!effect)
         return false;
     SetForegroundWindow(effect);
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = VK_ESCAPE;
-    const bool down = SendInput(1, &input, sizeof input) == 1;
+    const bool down = SendKey(VK_ESCAPE, true);
     PumpMessages(kKeyHoldMs);
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    const bool up = SendInput(1, &input, sizeof input) == 1;
+    const bool up = SendKey(VK_ESCAPE, false);
     return down && up && WaitFor([&] { return FindProcessWindow(process, kEffectClass, kEffectTitle) == nullptr; });
 }
 
@@ -470,7 +415,7 @@ void CloseHost(HWND host)
     PostMessageA(host, WM_CLOSE, 0, 0);
     const DWORD start = GetTickCount();
     while (IsWindow(host) && GetTickCount() - start < kExitCapMs) {
-        if (HWND box = FindProcessWindow(process, "#32770", "Tevrin", true)) {
+        if (HWND box = FindProcessWindow(process, kDialogClass, "Tevrin", true)) {
             SetForegroundWindow(box);
             if (PumpMessagesUntil([&] { return GetForegroundWindow() == box; }, 5000))
                 Press('N');
@@ -546,9 +491,9 @@ protected:
     // and waits until it is visible and ready for input.
     // With `wholeLine`, `arguments` is the whole command line ("tevrin" is
     // how a saver's "/p Tevrin" starts it).
-    HWND StartHost(std::unique_ptr<Process>& process, const std::string& arguments = "", bool wholeLine = false)
+    HWND StartHost(std::unique_ptr<TestProgram>& process, const std::string& arguments = "", bool wholeLine = false)
     {
-        process = std::make_unique<Process>(folder_ / "tevrin.exe", wholeLine ? "" : arguments, folder_.Path(),
+        process = std::make_unique<TestProgram>(folder_ / "tevrin.exe", wholeLine ? "" : arguments, folder_.Path(),
                                             wholeLine ? arguments.c_str() : nullptr);
         EXPECT_TRUE(process->Started());
         const HWND host = WaitFor(HostWindow);
@@ -594,7 +539,7 @@ TEST_F(HostTest, ListsSaversByNameAndSelectsTheCurrentChoice)
     const std::string choice = folder_ / "zeta.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, choice.c_str(), static_cast<DWORD>(choice.size() + 1)));
 
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
 
@@ -660,7 +605,7 @@ TEST_F(HostTest, ShowsTheStoredValues)
         Store(timeout_, c.timeout, c.timeout.text);
         Store(secure_, c.secure, c.secure.text);
 
-        std::unique_ptr<Process> process;
+        std::unique_ptr<TestProgram> process;
         HWND host = StartHost(process);
         ASSERT_NE(host, nullptr);
         EXPECT_EQ(SelectedName(host), c.selected);
@@ -692,7 +637,7 @@ TEST_F(HostTest, CraftedStringTableIsReadWithinItsBounds)
     const std::string crafted = folder_ / "crafted.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, crafted.c_str(), static_cast<DWORD>(crafted.size() + 1)));
 
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, "tevrin", true);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(ListFilled(host, 3));
@@ -719,7 +664,7 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
     const std::string other = saverFolder / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, other.c_str(), static_cast<DWORD>(other.size() + 1)));
 
-    Process saver(saverFolder / "vintrelle.scr", "/p Tevrin", current.Path());
+    TestProgram saver(saverFolder / "vintrelle.scr", "/p Tevrin", current.Path());
     ASSERT_TRUE(saver.Started());
     ASSERT_TRUE(EndDemo(saver.Id()));
 
@@ -727,23 +672,24 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
     ASSERT_NE(host, nullptr) << "no host started";
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
     HWND area = AreaOf(host);
-    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, kSaverPreviewTitle); });
+    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); });
     ASSERT_NE(preview, nullptr) << "no preview in the host's first child";
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ChildCount(area), 1);
     EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kVintrelleName; }), true)
         << "selected: " << SelectedName(host);
-    EXPECT_EQ(ReadFileText(saverFolder / "plain.log"), "") << "the host started the stored choice";
+    EXPECT_EQ(fake_saver::CommandLines(saverFolder / "plain.log"), std::vector<std::string>{})
+        << "the host started the stored choice";
 
     PostMessageA(host, WM_CLOSE, 0, 0);
     // Selecting the previewed saver is a change to apply: the host asks.
-    if (HWND box = WaitFor([&] { return FindProcessWindow(ProcessOf(host), "#32770", "Tevrin", true); }, 5000)) {
+    if (HWND box = WaitFor([&] { return FindProcessWindow(ProcessOf(host), kDialogClass, "Tevrin", true); }, 5000)) {
         SetForegroundWindow(box);
         WaitFor([&] { return GetForegroundWindow() == box; });
         Press('N');
     }
-    DWORD code = 0;
-    ASSERT_TRUE(saver.WaitForExit(code));
+    const std::optional<DWORD> code = saver.WaitForExit();
+    ASSERT_TRUE(code);
     EXPECT_EQ(code, 2u);
     EXPECT_NE(WaitFor([] { return FindWindowA(kHostClass, nullptr) == nullptr; }), false);
 }
@@ -755,7 +701,7 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
 TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
 {
     Lay({{kVintrelle, "vintrelle.scr"}, {kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> hostProcess;
+    std::unique_ptr<TestProgram> hostProcess;
     HWND host = StartHost(hostProcess);
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
@@ -763,10 +709,10 @@ TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
     EXPECT_EQ(NoteOf(area), "No screen saver is chosen.");
     EXPECT_EQ(ChildCount(area), 0) << "the host started a preview of its own";
 
-    Process saver(folder_ / "vintrelle.scr", "/p Tevrin", folder_.Path());
+    TestProgram saver(folder_ / "vintrelle.scr", "/p Tevrin", folder_.Path());
     ASSERT_TRUE(saver.Started());
     ASSERT_TRUE(EndDemo(saver.Id()));
-    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, kSaverPreviewTitle); });
+    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); });
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
@@ -775,13 +721,13 @@ TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
         << "selected: " << SelectedName(host);
 
     ASSERT_TRUE(Select(host, "plain"));
-    DWORD code = 0;
-    ASSERT_TRUE(saver.WaitForExit(code));
+    const std::optional<DWORD> code = saver.WaitForExit();
+    ASSERT_TRUE(code);
     EXPECT_EQ(code, 2u);
-    HWND fake = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND fake = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(fake, nullptr);
     EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 1; }), true);
-    EXPECT_EQ(Lines(ReadFileText(folder_ / "plain.log")),
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"),
               std::vector<std::string>{Quoted(folder_ / "plain.scr") + " /p " + Number(area)});
     EXPECT_TRUE(hostProcess->Running());
 }
@@ -792,19 +738,19 @@ TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
 TEST_F(HostTest, ArrivingPreviewReplacesTheRunningOne)
 {
     Lay({{kVintrelle, "vintrelle.scr"}, {kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> hostProcess;
+    std::unique_ptr<TestProgram> hostProcess;
     HWND host = StartHost(hostProcess, Quoted(folder_ / "plain.scr"));
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
-    HWND own = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND own = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(own, nullptr);
     const HANDLE ownSaver = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, ProcessOf(own));
     ASSERT_NE(ownSaver, nullptr);
 
-    Process saver(folder_ / "vintrelle.scr", "/p Tevrin", folder_.Path());
+    TestProgram saver(folder_ / "vintrelle.scr", "/p Tevrin", folder_.Path());
     ASSERT_TRUE(saver.Started());
     ASSERT_TRUE(EndDemo(saver.Id()));
-    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, kSaverPreviewTitle); });
+    HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); });
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(WaitFor([&] { return WaitForSingleObject(ownSaver, 0) == WAIT_OBJECT_0; }, kExitCapMs), true);
     DWORD code = 0;
@@ -822,7 +768,7 @@ TEST_F(HostTest, ArrivingPreviewReplacesTheRunningOne)
 TEST_F(HostTest, SecondStartFrontsTheRunningHost)
 {
     Lay({});
-    std::unique_ptr<Process> first;
+    std::unique_ptr<TestProgram> first;
     HWND host = StartHost(first);
     ASSERT_NE(host, nullptr);
     HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 100, nullptr,
@@ -831,9 +777,9 @@ TEST_F(HostTest, SecondStartFrontsTheRunningHost)
     SetForegroundWindow(other);
     ASSERT_NE(WaitFor([&] { return GetForegroundWindow() == other; }), false);
 
-    Process second(folder_ / "tevrin.exe", "", folder_.Path());
-    DWORD code = 1;
-    ASSERT_TRUE(second.WaitForExit(code));
+    TestProgram second(folder_ / "tevrin.exe", "", folder_.Path());
+    const std::optional<DWORD> code = second.WaitForExit();
+    ASSERT_TRUE(code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(WaitFor([&] { return GetForegroundWindow() == host; }), true);
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
@@ -846,27 +792,27 @@ TEST_F(HostTest, SecondStartFrontsTheRunningHost)
 TEST_F(HostTest, SecondStartWithAFileSwitchesTheRunningHost)
 {
     Lay({{kPlainFake, "plain.scr"}, {kNamedFake, "named.scr"}});
-    std::unique_ptr<Process> first;
+    std::unique_ptr<TestProgram> first;
     HWND host = StartHost(first, Quoted(folder_ / "plain.scr"));
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
-    HWND plain = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND plain = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(plain, nullptr);
     const HANDLE plainProcess = OpenProcess(SYNCHRONIZE, FALSE, ProcessOf(plain));
 
-    Process second(folder_ / "tevrin.exe", "named.scr", folder_.Path());
-    DWORD code = 1;
-    ASSERT_TRUE(second.WaitForExit(code));
+    TestProgram second(folder_ / "tevrin.exe", "named.scr", folder_.Path());
+    const std::optional<DWORD> code = second.WaitForExit();
+    ASSERT_TRUE(code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kNamedFakeName; }), true)
         << "selected: " << SelectedName(host);
-    EXPECT_EQ(WaitFor([&] { return Lines(ReadFileText(folder_ / "named.log")).size() == 1; }), true);
-    EXPECT_EQ(Lines(ReadFileText(folder_ / "named.log")),
+    EXPECT_EQ(WaitFor([&] { return fake_saver::CommandLines(folder_ / "named.log").size() == 1; }), true);
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "named.log"),
               std::vector<std::string>{Quoted(folder_ / "named.scr") + " /p " + Number(area)});
     EXPECT_EQ(WaitFor([&] { return WaitForSingleObject(plainProcess, 0) == WAIT_OBJECT_0; }), true);
     CloseHandle(plainProcess);
     EXPECT_NE(WaitFor([&]() -> HWND {
-                  HWND window = PreviewIn(area, kFakeClass, kFakeTitle);
+                  HWND window = FakePreviewIn(area);
                   return window && ProcessOf(window) != ProcessOf(plain) ? window : nullptr;
               }),
               nullptr);
@@ -877,7 +823,7 @@ TEST_F(HostTest, SecondStartWithAFileSwitchesTheRunningHost)
 TEST_F(HostTest, HandedOverDataIsChecked)
 {
     Lay({{kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> first;
+    std::unique_ptr<TestProgram> first;
     HWND host = StartHost(first);
     ASSERT_NE(host, nullptr);
     const std::string text = folder_ / "text.scr";
@@ -908,7 +854,7 @@ TEST_F(HostTest, HandedOverDataIsChecked)
     EXPECT_EQ(WaitFor([&] { return StatusOf(host) == "\"text\" is not a screen saver."; }), true)
         << StatusOf(host);
     EXPECT_EQ(SelectedName(host), "(None)");
-    EXPECT_EQ(ReadFileText(folder_ / "plain.log"), "");
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"), std::vector<std::string>{});
     EXPECT_TRUE(first->Running());
 }
 
@@ -918,14 +864,14 @@ TEST_F(HostTest, HandedOverDataIsChecked)
 TEST_F(HostTest, FileArgumentSelectsAndPreviews)
 {
     Lay({{kPlainFake, "plain.scr"}, {kNamedFake, "named.scr"}});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, Quoted(folder_ / "plain.scr"));
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(SelectedName(host), "plain");
     HWND area = AreaOf(host);
-    HWND preview = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND preview = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(Lines(ReadFileText(folder_ / "plain.log")),
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"),
               std::vector<std::string>{Quoted(folder_ / "plain.scr") + " /p " + Number(area)});
 
     // Closing the host closes the preview, which ends its saver's run. (The
@@ -933,7 +879,7 @@ TEST_F(HostTest, FileArgumentSelectsAndPreviews)
     const HANDLE saver = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, ProcessOf(preview));
     ASSERT_NE(saver, nullptr);
     PostMessageA(host, WM_CLOSE, 0, 0);
-    HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), "#32770", "Tevrin", true); });
+    HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true); });
     ASSERT_NE(box, nullptr) << "no question before closing with a change";
     SetForegroundWindow(box);
     WaitFor([&] { return GetForegroundWindow() == box; });
@@ -943,8 +889,8 @@ TEST_F(HostTest, FileArgumentSelectsAndPreviews)
     EXPECT_TRUE(GetExitCodeProcess(saver, &code));
     EXPECT_EQ(code, 2u);
     CloseHandle(saver);
-    DWORD hostCode = 1;
-    EXPECT_TRUE(process->WaitForExit(hostCode));
+    const std::optional<DWORD> hostCode = process->WaitForExit();
+    EXPECT_TRUE(hostCode);
     EXPECT_EQ(hostCode, 0u);
     EXPECT_EQ(ReadStored("SCRNSAVE.EXE").type, static_cast<DWORD>(REG_NONE)) << "No applied the change";
 }
@@ -955,13 +901,13 @@ TEST_F(HostTest, PlainStartPreviewsTheStoredChoice)
     Lay({{kPlainFake, "plain.scr"}});
     const std::string path = folder_ / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1)));
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
-    EXPECT_NE(WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); }), nullptr);
+    EXPECT_NE(WaitFor([&] { return FakePreviewIn(area); }), nullptr);
     EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
-    EXPECT_EQ(Lines(ReadFileText(folder_ / "plain.log")),
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"),
               std::vector<std::string>{Quoted(path) + " /p " + Number(area)});
 }
 
@@ -983,10 +929,10 @@ DWORD AgeMs(HANDLE process)
 TEST_F(HostTest, LatePreviewIsStartingAndNeverPaintedOver)
 {
     Lay({{kPlainFake, "late.scr"}});
-    const HANDLE show = CreateEventA(nullptr, TRUE, FALSE, "Local\\FakeSaverShowPreview");
+    const HANDLE show = CreateEventA(nullptr, TRUE, FALSE, fake_saver::kShowEvent);
     ASSERT_NE(show, nullptr);
     ResetEvent(show);
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, Quoted(folder_ / "late.scr"));
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
@@ -1000,7 +946,7 @@ TEST_F(HostTest, LatePreviewIsStartingAndNeverPaintedOver)
     EXPECT_EQ(NoteOf(area), "Starting preview\xE2\x80\xA6");
 
     SetEvent(show);
-    HWND preview = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND preview = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
     CloseHandle(saver);
@@ -1023,7 +969,7 @@ TEST_F(HostTest, MissingPreviewLeavesANote)
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.file);
-        std::unique_ptr<Process> process;
+        std::unique_ptr<TestProgram> process;
         HWND host = StartHost(process, Quoted(folder_ / c.file));
         ASSERT_NE(host, nullptr);
         HWND area = AreaOf(host);
@@ -1039,11 +985,11 @@ TEST_F(HostTest, MissingPreviewLeavesANote)
 TEST_F(HostTest, StubbornPreviewIsEndedWithoutWaiting)
 {
     Lay({{kPlainFake, "stubborn.scr"}, {kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, Quoted(folder_ / "stubborn.scr"));
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
-    HWND stubborn = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND stubborn = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(stubborn, nullptr);
     const HANDLE stubbornProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, ProcessOf(stubborn));
     ASSERT_NE(stubbornProcess, nullptr);
@@ -1051,7 +997,7 @@ TEST_F(HostTest, StubbornPreviewIsEndedWithoutWaiting)
     ASSERT_TRUE(Select(host, "plain"));
     EXPECT_EQ(WaitFor([&] { return WaitForSingleObject(stubbornProcess, 0) == WAIT_OBJECT_0; }), true);
     HWND plain = WaitFor([&]() -> HWND {
-        HWND window = PreviewIn(area, kFakeClass, kFakeTitle);
+        HWND window = FakePreviewIn(area);
         return window && window != stubborn ? window : nullptr;
     });
     ASSERT_NE(plain, nullptr);
@@ -1083,12 +1029,12 @@ TEST_F(HostTest, ButtonsStartTheSaverWithTheirOptions)
     Lay({{kPlainFake, "plain.scr"}});
     const std::string path = folder_ / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1)));
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(SelectedName(host), "plain");
     std::vector<std::string> expected = {Quoted(path) + " /p " + Number(AreaOf(host))};
-    ASSERT_EQ(WaitFor([&] { return Lines(ReadFileText(folder_ / "plain.log")).size() == 1; }), true);
+    ASSERT_EQ(WaitFor([&] { return fake_saver::CommandLines(folder_ / "plain.log").size() == 1; }), true);
     const ButtonCase cases[] = {
         {"Settings", kSettingsButton, "/c:%"},
         {"Preview", kPreviewButton, "/s"},
@@ -1101,10 +1047,10 @@ TEST_F(HostTest, ButtonsStartTheSaverWithTheirOptions)
             option.replace(at, 1, Number(host));
         expected.push_back(Quoted(path) + " " + option);
         ASSERT_TRUE(ClickOn(GetDlgItem(host, c.id)));
-        EXPECT_EQ(WaitFor([&] { return Lines(ReadFileText(folder_ / "plain.log")).size() == expected.size(); }),
+        EXPECT_EQ(WaitFor([&] { return fake_saver::CommandLines(folder_ / "plain.log").size() == expected.size(); }),
                   true);
     }
-    EXPECT_EQ(Lines(ReadFileText(folder_ / "plain.log")), expected);
+    EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"), expected);
 }
 
 // The screensaver's settings sheet, opened from the host, is owned by it.
@@ -1113,7 +1059,7 @@ TEST_F(HostTest, SettingsSheetIsOwnedByTheHost)
     Lay({{kVintrelle, "vintrelle.scr"}});
     const std::string path = folder_ / "vintrelle.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1)));
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     // Started as a saver's "/p Tevrin" starts it: no preview (and no demo) of
     // its own.
     HWND host = StartHost(process, "tevrin", true);
@@ -1130,7 +1076,7 @@ TEST_F(HostTest, SettingsSheetIsOwnedByTheHost)
     ASSERT_NE(settings, 0u);
     const HANDLE settingsProcess = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, settings);
     ASSERT_TRUE(EndDemo(settings));
-    HWND sheet = WaitFor([&] { return FindProcessWindow(settings, "#32770", kSheetTitle, true); });
+    HWND sheet = WaitFor([&] { return FindProcessWindow(settings, kDialogClass, kSheetTitle, true); });
     ASSERT_NE(sheet, nullptr);
     bool ownedByHost = false;
     for (HWND owner = GetWindow(sheet, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
@@ -1149,12 +1095,12 @@ TEST_F(HostTest, SettingsSheetIsOwnedByTheHost)
 TEST_F(HostTest, FailedStartIsSaid)
 {
     Lay({{kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, Quoted(folder_ / "plain.scr"));
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(ListFilled(host, 2));
     // The file goes after it was listed.
-    EXPECT_EQ(WaitFor([&] { return PreviewIn(AreaOf(host), kFakeClass, kFakeTitle) != nullptr; }), true);
+    EXPECT_EQ(WaitFor([&] { return FakePreviewIn(AreaOf(host)) != nullptr; }), true);
     ASSERT_TRUE(MoveFileA((folder_ / "plain.scr").c_str(), (folder_ / "moved.scr").c_str()));
     ASSERT_TRUE(ClickOn(GetDlgItem(host, kPreviewButton)));
     EXPECT_EQ(WaitFor([&] { return StatusOf(host) == "Could not start \"plain\" (error 2)."; }), true)
@@ -1192,7 +1138,7 @@ TEST_F(HostTest, ApplyWritesTheValuesAndASecondStartShowsThem)
                                     GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(listener, nullptr);
 
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(SelectedName(host), "(None)");
@@ -1240,11 +1186,11 @@ TEST_F(HostTest, NoneTurnsTheSaverOff)
     Lay({{kPlainFake, "plain.scr"}});
     const std::string path = folder_ / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1)));
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     HWND area = AreaOf(host);
-    HWND preview = WaitFor([&] { return PreviewIn(area, kFakeClass, kFakeTitle); });
+    HWND preview = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(Select(host, "(None)"));
     EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 0 && NoteOf(area) == "No screen saver is chosen."; }), true);
@@ -1271,7 +1217,7 @@ TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
     Lay({{kPlainFake, "plain.scr"}});
     const std::string gone = folder_ / "gone.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, gone.c_str(), static_cast<DWORD>(gone.size() + 1)));
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(SelectedName(host), "(no selection)");
@@ -1288,7 +1234,7 @@ TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
 TEST_F(HostTest, MinutesOutOfRangeAreSaid)
 {
     Lay({});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(TypeMinutes(host, "0"));
@@ -1337,13 +1283,13 @@ TEST_F(HostTest, ClosingWithChanges)
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.what);
         timeout_.Remove();
-        std::unique_ptr<Process> process;
+        std::unique_ptr<TestProgram> process;
         HWND host = StartHost(process);
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(TypeMinutes(host, "8"));
         if (c.viaClose) {
             PostMessageA(host, WM_CLOSE, 0, 0);
-            HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), "#32770", "Tevrin", true); });
+            HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true); });
             ASSERT_NE(box, nullptr);
             SetForegroundWindow(box);
             ASSERT_EQ(WaitFor([&] { return GetForegroundWindow() == box; }), true);
@@ -1353,10 +1299,10 @@ TEST_F(HostTest, ClosingWithChanges)
         }
         Press(c.key);
         if (c.closes) {
-            DWORD code = 1;
-            EXPECT_TRUE(process->WaitForExit(code));
+            const std::optional<DWORD> code = process->WaitForExit();
+            EXPECT_TRUE(code);
         } else {
-            EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), "#32770", "Tevrin", true) == nullptr; }),
+            EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true) == nullptr; }),
                       true);
             EXPECT_TRUE(process->Running());
             EXPECT_TRUE(IsWindowVisible(host));
@@ -1366,8 +1312,8 @@ TEST_F(HostTest, ClosingWithChanges)
         if (process->Running()) {
             ASSERT_TRUE(TypeMinutes(host, "15"));
             PostMessageA(host, WM_CLOSE, 0, 0);
-            DWORD code = 1;
-            EXPECT_TRUE(process->WaitForExit(code));
+            const std::optional<DWORD> code = process->WaitForExit();
+            EXPECT_TRUE(code);
         }
     }
 }
@@ -1379,7 +1325,7 @@ TEST_F(HostTest, ClosingWithChanges)
 TEST_F(HostTest, ForgedApplyIsIgnored)
 {
     Lay({});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     HWND apply = GetDlgItem(host, kApplyButton);
@@ -1411,7 +1357,7 @@ TEST_F(HostTest, ForgedApplyIsIgnored)
 TEST_F(HostTest, TimerWithAnAddressIsDropped)
 {
     Lay({});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     const LPARAM address = static_cast<LPARAM>(0x10);
@@ -1422,7 +1368,7 @@ TEST_F(HostTest, TimerWithAnAddressIsDropped)
     // A message box runs its own loop: the question before closing.
     ASSERT_TRUE(TypeMinutes(host, "8"));
     PostMessageA(host, WM_CLOSE, 0, 0);
-    HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), "#32770", "Tevrin", true); });
+    HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true); });
     ASSERT_NE(box, nullptr);
     PostMessageA(box, WM_TIMER, 1, address);
     PostThreadMessageA(GetWindowThreadProcessId(host, nullptr), WM_TIMER, 9, address);
@@ -1431,7 +1377,7 @@ TEST_F(HostTest, TimerWithAnAddressIsDropped)
     SetForegroundWindow(box);
     ASSERT_EQ(WaitFor([&] { return GetForegroundWindow() == box; }), true);
     Press(VK_ESCAPE);
-    EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), "#32770", "Tevrin", true) == nullptr; }), true);
+    EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true) == nullptr; }), true);
     EXPECT_NE(SendMessageTimeoutA(host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
     EXPECT_TRUE(process->Running());
     ASSERT_TRUE(TypeMinutes(host, "15"));
@@ -1461,7 +1407,7 @@ int TextWidthInDialogFont(const std::string& text)
 TEST_F(HostTest, NoTextIsClipped)
 {
     Lay({{kVintrelle, "vintrelle.scr"}, {kPlainFake, "plain.scr"}});
-    std::unique_ptr<Process> process;
+    std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process, "tevrin", true);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(ListFilled(host, 3));

@@ -54,10 +54,6 @@ DWORD ProcessOf(HWND window);
 // with `visibleOnly`, only a visible one. Null when there is none.
 HWND FindProcessWindow(DWORD process, const char* className, const char* title, bool visibleOnly = false);
 
-// Writes the screen's pixels under `area` as a 24-bit bottom-up BMP file;
-// false when nothing could be written.
-bool SaveScreenArea(const RECT& area, const std::string& path);
-
 // The thread's cursor display count, read without changing it: the cursor
 // shows while it is 0 or more.
 int CursorDisplayCount();
