@@ -956,6 +956,7 @@ TEST_F(HostTest, LatePreviewIsStartingAndNeverPaintedOver)
 struct NoteCase {
     const char* file;
     const char* note;
+    bool keepsRunning;  // the saver runs on without a window
 };
 
 // A saver that ends without a preview leaves a line that says so; one that
@@ -964,8 +965,8 @@ TEST_F(HostTest, MissingPreviewLeavesANote)
 {
     Lay({{kPlainFake, "crash.scr"}, {kPlainFake, "noview.scr"}});
     const NoteCase cases[] = {
-        {"crash.scr", "This screen saver shows no preview."},
-        {"noview.scr", "Starting preview\xE2\x80\xA6"},
+        {"crash.scr", "This screen saver shows no preview.", false},
+        {"noview.scr", "Starting preview\xE2\x80\xA6", true},
     };
     for (const NoteCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -974,6 +975,16 @@ TEST_F(HostTest, MissingPreviewLeavesANote)
         ASSERT_NE(host, nullptr);
         HWND area = AreaOf(host);
         EXPECT_EQ(WaitFor([&] { return NoteOf(area) == c.note; }), true) << "the area says \"" << NoteOf(area) << '"';
+        if (c.keepsRunning) {
+            // Once the saver waits for messages it has made every window it makes.
+            const std::vector<DWORD> savers = ProcessesNamed(c.file);
+            ASSERT_EQ(savers.size(), 1u);
+            const HANDLE saver = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, savers[0]);
+            ASSERT_NE(saver, nullptr);
+            EXPECT_EQ(WaitForInputIdle(saver, kWindowCapMs), 0u);
+            CloseHandle(saver);
+            PumpMessages(0);
+        }
         EXPECT_EQ(ChildCount(area), 0);
         EXPECT_TRUE(process->Running());
         EndHosts();
@@ -1008,6 +1019,10 @@ TEST_F(HostTest, StubbornPreviewIsEndedWithoutWaiting)
     ASSERT_TRUE(GetProcessTimes(plainProcess, &created, &unused, &unused, &unused));
     ASSERT_TRUE(GetProcessTimes(stubbornProcess, &unused, &ended, &unused, &unused));
     EXPECT_LT(CompareFileTime(&created, &ended), 0) << "the host waited for the old preview to end";
+    // Ended by the host, not closed by itself as a well-behaved preview is.
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(stubbornProcess, &code));
+    EXPECT_EQ(code, 1u) << "the preview closed when told to: it was not stubborn";
     CloseHandle(plainProcess);
     CloseHandle(stubbornProcess);
     EXPECT_EQ(ChildCount(area), 1);
