@@ -263,27 +263,24 @@ TEST_F(LibraryTest, ThreadNotificationsAnswerFalseAndChangeNothing)
 {
     MessageBoxWatcher boxes;
     ASSERT_NO_FATAL_FAILURE(LoadInstalled());
-    Library& library = installed_;
-    const DllEntryFn entry = entry_;
-    const ControlInfoFn controlInfo = controlInfo_;
 
-    EXPECT_FALSE(entry(library.Get(), DLL_THREAD_ATTACH, nullptr));
-    EXPECT_FALSE(entry(library.Get(), DLL_THREAD_DETACH, nullptr));
+    EXPECT_FALSE(entry_(installed_.Get(), DLL_THREAD_ATTACH, nullptr));
+    EXPECT_FALSE(entry_(installed_.Get(), DLL_THREAD_DETACH, nullptr));
     const HANDLE thread = CreateThread(nullptr, 0, DoNothing, nullptr, 0, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     CloseHandle(thread);
 
     for (const char* name : kMonitorClasses)
-        EXPECT_TRUE(ClassRegistered(library.Get(), name)) << name;
+        EXPECT_TRUE(ClassRegistered(installed_.Get(), name)) << name;
     CCINFOA info = {};
-    controlInfo(&info);
+    controlInfo_(&info);
     EXPECT_EQ(info.cxDefault, 184u);
     EXPECT_EQ(info.cyDefault, 170u);
     EXPECT_TRUE(boxes.Seen().empty());
 
-    const HINSTANCE instance = library.Get();
-    library.Free();
+    const HINSTANCE instance = installed_.Get();
+    installed_.Free();
     for (const char* name : kMonitorClasses)
         EXPECT_FALSE(ClassRegistered(instance, name)) << name;
 }
@@ -295,22 +292,19 @@ TEST_F(LibraryTest, TheDetachAtProcessExitLeavesEverythingAndFreeLibraryStillClo
 {
     MessageBoxWatcher boxes;
     ASSERT_NO_FATAL_FAILURE(LoadInstalled());
-    Library& library = installed_;
-    const DllEntryFn entry = entry_;
-    const ControlInfoFn controlInfo = controlInfo_;
 
     int processEnding = 0;
-    EXPECT_TRUE(entry(library.Get(), DLL_PROCESS_DETACH, &processEnding));
+    EXPECT_TRUE(entry_(installed_.Get(), DLL_PROCESS_DETACH, &processEnding));
     for (const char* name : kMonitorClasses)
-        EXPECT_TRUE(ClassRegistered(library.Get(), name)) << name;
+        EXPECT_TRUE(ClassRegistered(installed_.Get(), name)) << name;
     // The monitor picture is still loaded: its size comes from the bitmap.
     CCINFOA info = {};
-    controlInfo(&info);
+    controlInfo_(&info);
     EXPECT_EQ(info.cxDefault, 184u);
     EXPECT_EQ(info.cyDefault, 170u);
 
-    const HINSTANCE instance = library.Get();
-    library.Free();
+    const HINSTANCE instance = installed_.Get();
+    installed_.Free();
     for (const char* name : kMonitorClasses)
         EXPECT_FALSE(ClassRegistered(instance, name)) << name;
     EXPECT_TRUE(boxes.Seen().empty());
