@@ -10,6 +10,7 @@
 // The savers it switches between are the tests' fake saver (built beside it
 // as host-bench-saver.scr), copied twice beside a copy of the host.
 #include "support/program_run.h"
+#include "support/scratch_folder.h"
 #include "support/test_constants.h"
 #include "tools/bench_clock.h"
 
@@ -59,51 +60,19 @@ HWND VisiblePreviewIn(HWND area)
     return child && IsWindowVisible(child) ? child : nullptr;
 }
 
-struct Bed {
-    std::string folder;
-    std::string host;
-    std::vector<std::string> files;
-    ~Bed()
-    {
-        for (const std::string& file : files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(folder.c_str());
-    }
-};
-
-bool Lay(Bed& bed)
+// The host and two fake savers in a folder of their own.
+bool Lay(const ScratchFolder& bed)
 {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        bed.folder = std::string(temp) + "tevrin_bench_" + std::to_string(GetCurrentProcessId()) + "_" +
-                     std::to_string(attempt);
-        if (CreateDirectoryA(bed.folder.c_str(), nullptr))
-            break;
-        bed.folder.clear();
-    }
-    if (bed.folder.empty())
+    if (!bed.Made())
         return false;
     const std::string built = FolderOf(FolderOf(OwnPath())) + "\\host\\tevrin.exe";
     const std::string saver = FolderOf(OwnPath()) + "\\host-bench-saver.scr";
-    const std::pair<std::string, std::string> copies[] = {
-        {built, "tevrin.exe"}, {saver, "bencha.scr"}, {saver, "benchb.scr"}};
-    for (const auto& [from, name] : copies) {
-        const std::string to = bed.folder + "\\" + name;
-        if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
-            return false;
-        bed.files.push_back(to);
-    }
-    // What the fakes record of their starts lands beside them.
-    bed.files.push_back(bed.folder + "\\bencha.log");
-    bed.files.push_back(bed.folder + "\\benchb.log");
-    bed.host = bed.folder + "\\tevrin.exe";
-    return true;
+    return bed.Copy(built, "tevrin.exe") && bed.Copy(saver, "bencha.scr") && bed.Copy(saver, "benchb.scr");
 }
 
-std::unique_ptr<ProgramRun> StartHost(const Bed& bed)
+std::unique_ptr<ProgramRun> StartHost(const ScratchFolder& bed)
 {
-    return std::make_unique<ProgramRun>(bed.host, "", bed.folder);
+    return std::make_unique<ProgramRun>(bed / "tevrin.exe", "", bed.Path());
 }
 
 // Closes the host as the user does; ended by force when it does not go.
@@ -121,7 +90,7 @@ bool Fail(const char* what)
     return false;
 }
 
-bool MeasureStart(const Bed& bed, std::vector<double>& times)
+bool MeasureStart(const ScratchFolder& bed, std::vector<double>& times)
 {
     for (int round = 0; round < kStartRounds; ++round) {
         const double start = Now();
@@ -169,7 +138,7 @@ HWND FocusIn(HWND host)
     return GetGUIThreadInfo(GetWindowThreadProcessId(host, nullptr), &gui) ? gui.hwndFocus : nullptr;
 }
 
-bool MeasureSwitch(const Bed& bed, std::vector<double>& times)
+bool MeasureSwitch(const ScratchFolder& bed, std::vector<double>& times)
 {
     auto run = StartHost(bed);
     if (!run->Started() || WaitForInputIdle(run->Process(), kCapMs) != 0)
@@ -226,7 +195,8 @@ int main(int argc, char**)
     // The plain start of the comparison ends at once.
     if (argc >= 2)
         return 0;
-    Bed bed;
+    // What the fakes record of their starts lands beside them, and goes with the folder.
+    const ScratchFolder bed("tevrin_bench");
     if (!Lay(bed))
         return Fail("cannot lay out its folder"), 1;
     std::vector<double> start;

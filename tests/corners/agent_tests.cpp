@@ -17,6 +17,7 @@
 #include "support/named_rows.h"
 #include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/scratch_folder.h"
 #include "support/screen_picture.h"
 #include "support/test_constants.h"
 #include "support/win32_test_support.h"
@@ -238,17 +239,14 @@ protected:
     void SetUp() override
     {
         watchdog_ = std::make_unique<Watchdog>(kWatchdogMs);
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        scratch_ = std::string(temp) + "hovlen_test_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(scratch_.c_str(), nullptr);
+        scratchFolder_ = std::make_unique<ScratchFolder>("hovlen_test");
+        ASSERT_TRUE(scratchFolder_->Made());
+        scratch_ = scratchFolder_->Path();
         // The agent inherits these: its log and the fake's record land here.
         SetEnvironmentVariableA("TMP", scratch_.c_str());
         SetEnvironmentVariableA("TEMP", scratch_.c_str());
         saverLog_ = scratch_ + "\\saver.log";
         agentLog_ = scratch_ + "\\" + kLogFileName;
-        DeleteFileA(saverLog_.c_str());
-        DeleteFileA(agentLog_.c_str());
         SetEnvironmentVariableA(fake_saver::kLogVariable, saverLog_.c_str());
         SetEnvironmentVariableA(fake_saver::kHoldVariable, nullptr);
         RunBeside("hovlen.exe", "/exit");  // one left over by an earlier test that failed
@@ -266,9 +264,7 @@ protected:
             SetEvent(quit);
             CloseHandle(quit);
         }
-        DeleteFileA(saverLog_.c_str());
-        DeleteFileA(agentLog_.c_str());
-        RemoveDirectoryA(scratch_.c_str());
+        scratchFolder_.reset();
     }
 
     void SetCorners(const std::string& text) const
@@ -410,6 +406,7 @@ protected:
     KeptRegistryValue dwell_;
     KeptRegistryValue fullScreen_;
     std::unique_ptr<Watchdog> watchdog_;
+    std::unique_ptr<ScratchFolder> scratchFolder_;
     std::string scratch_;
     std::string saverLog_;
     std::string agentLog_;

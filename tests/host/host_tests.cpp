@@ -6,6 +6,7 @@
 #include "support/fake_saver.h"
 #include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/scratch_folder.h"
 #include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
@@ -56,13 +57,6 @@ const std::string kTevrin = BesideProgram("..\\..\\host\\tevrin.exe");
 const std::string kVintrelle = BesideProgram("..\\..\\vintrelle.scr");
 const std::string kPlainFake = BesideProgram("fake_saver.scr");
 const std::string kNamedFake = BesideProgram("named_saver.scr");
-
-std::string FullPath(const std::string& path)
-{
-    char full[MAX_PATH] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return std::string(full, length);
-}
 
 // A path in quotes, as the host and the tests put it on a command line.
 std::string Quoted(const std::string& path)
@@ -134,59 +128,6 @@ std::vector<DWORD> ProcessesNamed(const char* file)
     return found;
 }
 
-// A fresh folder under the temporary directory, emptied and removed again.
-class Folder {
-public:
-    explicit Folder(const char* tag)
-    {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        // Process numbers come back; a folder left by an earlier run must
-        // not be taken over.
-        for (int attempt = 0; attempt < 100 && !made_; ++attempt) {
-            path_ = FullPath(std::string(temp) + "tevrin_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-                             std::to_string(attempt));
-            made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
-        }
-    }
-    ~Folder()
-    {
-        WIN32_FIND_DATAA found = {};
-        const HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileA((path_ + "\\" + found.cFileName).c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path_.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    bool Made() const { return made_; }
-    const std::string& Path() const { return path_; }
-    std::string operator/(const char* name) const { return path_ + "\\" + name; }
-    bool Copy(const std::string& from, const char* name) const
-    {
-        return CopyFileA(from.c_str(), (*this / name).c_str(), FALSE) != 0;
-    }
-    bool Write(const char* name, const std::string& bytes) const
-    {
-        const HANDLE file =
-            CreateFileA((*this / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD written = 0;
-        const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
-        CloseHandle(file);
-        return ok && written == bytes.size();
-    }
-
-private:
-    std::string path_;
-    bool made_ = false;
-};
 
 void CloseHost(HWND host);
 
@@ -509,7 +450,7 @@ protected:
             ASSERT_TRUE(folder_.Copy(from, name)) << from;
     }
 
-    Folder folder_{"host"};
+    ScratchFolder folder_{"tevrin_host"};
     Watchdog watchdog_{120000};
     KeptRegistryValue saver_{kDesktopKey, "SCRNSAVE.EXE"};
     KeptRegistryValue timeout_{kDesktopKey, "ScreenSaveTimeOut"};
@@ -578,7 +519,7 @@ void Store(const KeptRegistryValue& kept, const StoredValue& value, const std::s
 TEST_F(HostTest, ShowsTheStoredValues)
 {
     Lay({{kPlainFake, "plain.scr"}});
-    Folder elsewhere("elsewhere");
+    ScratchFolder elsewhere("tevrin_elsewhere");
     ASSERT_TRUE(elsewhere.Copy(kNamedFake, "named.scr"));
     // The host inherits this program's environment.
     ASSERT_TRUE(SetEnvironmentVariableA("TEVRIN_TEST_FOLDER", folder_.Path().c_str()));
@@ -654,8 +595,8 @@ TEST_F(HostTest, CraftedStringTableIsReadWithinItsBounds)
 // the host ends the saver with 2.
 TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
 {
-    Folder saverFolder("saver");
-    Folder current("current");
+    ScratchFolder saverFolder("tevrin_saver");
+    ScratchFolder current("tevrin_current");
     ASSERT_TRUE(saverFolder.Made() && current.Made());
     ASSERT_TRUE(saverFolder.Copy(kVintrelle, "vintrelle.scr"));
     ASSERT_TRUE(saverFolder.Copy(kPlainFake, "plain.scr"));
