@@ -14,6 +14,7 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,12 @@
 
 namespace {
 
+using testbed::kSaversKey;
+using testbed::kSheetTitle;
+
 constexpr char kRecorderClass[] = "ConfigDialogTestRecorder";
 constexpr char kHostCaption[] = "Only used to call main dialog - never displayed";
-constexpr char kFrameworkTitle[] = "Screen Saver Properties";
 constexpr char kClientTitle[] = "Client Saver Setup";
-constexpr char kSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
 constexpr char kClientModule[] = "client_module.dll";
 constexpr DWORD kWatchdogMs = 20000;
 constexpr UINT kDriverPeriodMs = 30;
@@ -306,13 +308,13 @@ IconPixels PixelsOfResource(HINSTANCE module, UINT id, int size)
 
 void DeleteSettingsKey()
 {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kSaversKey);
 }
 
 void StoreSetting(const char* name, DWORD value)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSaversKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
@@ -587,7 +589,7 @@ TEST_F(ConfigDialogTest, WithoutClientProcedureTheGeneralPageIsAlone)
             UseClientModule();
         g_session = {};
         g_session.script = [clientModule](HWND sheet) {
-            EXPECT_EQ(TitleOf(sheet), clientModule ? kClientTitle : kFrameworkTitle);
+            EXPECT_EQ(TitleOf(sheet), clientModule ? kClientTitle : kSheetTitle);
             EXPECT_EQ(TabTexts(sheet), (Texts{"General"}));
             HWND page = PropSheet_GetCurrentPageHwnd(sheet);
             EXPECT_NE(GetDlgItem(page, IDC_MONITOR), nullptr);
@@ -811,7 +813,7 @@ TEST_P(HostHeaderTest, HeaderDescribesTheGeneralPageAndTheAnswerComesBack)
     EXPECT_EQ(header.dwFlags, static_cast<DWORD>(PSH_USECALLBACK | PSH_NOAPPLYNOW | PSH_PROPSHEETPAGE | PSH_USEHICON));
     EXPECT_EQ(header.hwndParent, seen.host);
     EXPECT_EQ(header.hInstance, Framework().clientInstance);
-    EXPECT_EQ(seen.caption, kFrameworkTitle);
+    EXPECT_EQ(seen.caption, kSheetTitle);
     EXPECT_EQ(header.nPages, 1u);
     EXPECT_EQ(header.nStartPage, 0u);
     EXPECT_EQ(header.pfnCallback, SheetCallback);
@@ -884,7 +886,7 @@ TEST_P(TitleTest, ClientTitleAndIconWin)
 
 INSTANTIATE_TEST_SUITE_P(ConfigDialogClients, TitleTest,
                          ::testing::Values(TitleCase{"ClientModule", true, kClientTitle, IDI_PROGRAM_ICON},
-                                           TitleCase{"FrameworkOnly", false, kFrameworkTitle, IDI_FRAMEWORK}),
+                                           TitleCase{"FrameworkOnly", false, kSheetTitle, IDI_FRAMEWORK}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- End code, foreground, log, empty slot ------------------------------------

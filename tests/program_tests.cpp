@@ -1,7 +1,10 @@
 // The built program as a process of its own: started the way the system
 // starts a screensaver, watched from outside through its windows, threads
 // and the display mode, and ended with real input.
+#include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/screen_picture.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include "road_components.h"
@@ -21,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -29,37 +33,23 @@
 
 namespace {
 
-constexpr char kEffectClass[] = "OpenGL";
-constexpr char kEffectTitle[] = "Tobren's Vintrelle Screen Saver";
-constexpr char kSaverClass[] = "QoScreenSaverClass";
-constexpr char kSaverTitle[] = "SaverWindow";
-constexpr char kPreviewTitle[] = "SaverPreview";
-constexpr char kDialogClass[] = "#32770";
-constexpr char kSheetTitle[] = "Screen Saver Properties";
-constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+using namespace testbed;
+
 constexpr DWORD kDesktopWidth = 1024;
 constexpr DWORD kDesktopHeight = 768;
 constexpr DWORD kEffectWidth = 800;
 constexpr DWORD kEffectHeight = 600;
 constexpr DWORD kEffectBits = 16;
 
-// Generous bounds: a cold Wine start and llvmpipe's first frame are slow on a
-// loaded machine, and none of these is a speed check.
-constexpr DWORD kWindowTimeoutMs = 30000;
-constexpr DWORD kExitTimeoutMs = 15000;
+// Until the trails show and move: llvmpipe's first frames are slow on a
+// loaded machine; no speed check.
 constexpr DWORD kDrawTimeoutMs = 10000;
-constexpr DWORD kPollMs = 50;
-constexpr DWORD kKeyHoldMs = 300;
-// How long a saver or preview must stay when nothing should close it.
-constexpr DWORD kStaysMs = 1000;
 // A handful of 3-pixel points: more than 25 heads stacked on one spot cover.
 constexpr std::size_t kMinTrailPixels = 200;
 // The mouse threshold of the saver runs, and moves inside and beyond it.
 constexpr DWORD kThreshold = 40;
 constexpr int kSmallMove = 25;
 constexpr int kLargeMove = 200;
-constexpr DWORD kKeyboardOnly = 999999;
 // Where the cursor rests when the saver starts, inside the 800 x 600 demo.
 constexpr POINT kCursorHome = {300, 300};
 // The change-password run's answer: IDOK once the system component ran.
@@ -95,18 +85,6 @@ HWND SaverWindowOf(DWORD process)
 HWND SheetOf(DWORD process)
 {
     return FindProcessWindow(process, kDialogClass, kSheetTitle);
-}
-
-// Runs the thread's messages while it waits: a program that sends to one of
-// the test's windows (a preview's parent, an owner) waits until the test
-// answers.
-void PumpPending()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 // The threads of one process as a Toolhelp snapshot lists them.
@@ -160,14 +138,10 @@ public:
     ThreadWatch(const ThreadWatch&) = delete;
     ThreadWatch& operator=(const ThreadWatch&) = delete;
 
-    // The process and its first thread, for the caller to close; false when
-    // it could not be started.
-    bool Created(PROCESS_INFORMATION& info, DWORD& error) const
-    {
-        info = info_;
-        error = error_;
-        return made_;
-    }
+    // The process and its first thread, both null when it could not be
+    // started; then StartError says why.
+    const PROCESS_INFORMATION& Process() const { return info_; }
+    DWORD StartError() const { return error_; }
     // The number of the last event taken note of.
     long Now() const { return events_.load(); }
     std::map<DWORD, Life> Lives() const
@@ -242,162 +216,57 @@ private:
     std::thread worker_;
 };
 
-// One run of the program. Whatever happens in a test, the destructor leaves
-// no process behind and puts the desktop back into its registry mode, so a
-// failed run cannot spoil the next test's display.
-class ProgramRun {
-public:
-    enum class Threads { Unwatched, Watched };
-
-    explicit ProgramRun(const std::string& arguments, const std::string& program = ProgramPath(),
-                        Threads threads = Threads::Unwatched)
-    {
-        std::string commandLine = "\"";
-        commandLine += program;
-        commandLine += '"';
-        if (!arguments.empty()) {
-            commandLine += ' ';
-            commandLine += arguments;
-        }
-        if (threads == Threads::Watched) {
-            watch_ = std::make_unique<ThreadWatch>(commandLine);
-            started_ = watch_->Created(info_, startError_);
-            return;
-        }
-        std::vector<char> buffer(commandLine.begin(), commandLine.end());
-        buffer.push_back('\0');
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        started_ = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &info_) != 0;
-        if (!started_)
-            startError_ = GetLastError();
-    }
-
-    ~ProgramRun()
-    {
-        if (!started_)
-            return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(info_.hProcess, 0xDEAD);
-            WaitForSingleObject(info_.hProcess, kExitTimeoutMs);
-            ChangeDisplaySettingsA(nullptr, 0);
-        }
-        watch_.reset();
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    bool Started() const { return started_; }
-    DWORD StartError() const { return startError_; }
-    DWORD Id() const { return info_.dwProcessId; }
-    HANDLE Process() const { return info_.hProcess; }
-    bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-    // The watch of a run started with its threads watched.
-    const ThreadWatch& Watch() const { return *watch_; }
-
-    // Paces a poll: waits up to `ms`, answering the thread's messages, and
-    // notices at once when the program ends.
-    bool StillRunningAfter(DWORD ms) const
-    {
-        if (!started_)
-            return false;
-        const DWORD start = GetTickCount();
-        for (;;) {
-            PumpPending();
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= ms)
-                return Running();
-            const DWORD woke = MsgWaitForMultipleObjects(1, &info_.hProcess, FALSE, ms - elapsed, QS_ALLINPUT);
-            if (woke == WAIT_OBJECT_0)
-                return false;
-        }
-    }
-
-    // The program's effect window once it is shown and has the keyboard
-    // focus, or null when that did not happen in time or the program ended
-    // first. Until the focus is set a key would reach the window as a system
-    // key, which the demo ignores.
-    HWND WaitForEffectWindow() const
-    {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < kWindowTimeoutMs) {
-            const HWND window = FindWindowA(kEffectClass, kEffectTitle);
-            DWORD owner = 0;
-            const DWORD thread = window ? GetWindowThreadProcessId(window, &owner) : 0;
-            GUITHREADINFO gui = {};
-            gui.cbSize = sizeof(gui);
-            if (window && owner == info_.dwProcessId && IsWindowVisible(window) &&
-                GetGUIThreadInfo(thread, &gui) && gui.hwndFocus == window)
-                return window;
-            if (!StillRunningAfter(kPollMs))
-                return nullptr;
-        }
-        return nullptr;
-    }
-
-    // Waits for a visible window that `find` names, while the program runs.
-    template <typename Find>
-    HWND WaitForWindow(Find find) const
-    {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < kWindowTimeoutMs) {
-            const HWND window = find();
-            if (window && IsWindowVisible(window))
-                return window;
-            if (!StillRunningAfter(kPollMs))
-                return nullptr;
-        }
-        return nullptr;
-    }
-
-    // True with the exit code once the program has ended within the bound.
-    bool WaitForExit(DWORD& exitCode) const
-    {
-        if (StillRunningAfter(kExitTimeoutMs))
-            return false;
-        return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
-    }
-
-private:
-    PROCESS_INFORMATION info_ = {};
-    bool started_ = false;
-    DWORD startError_ = 0;
-    std::unique_ptr<ThreadWatch> watch_;
+// The watch of a run that asks for one. A base of the run, so that it is
+// made before the runner adopts the process it started and outlives the
+// runner, which ends that process first.
+struct WatchSlot {
+    std::unique_ptr<ThreadWatch> watch;
 };
 
-// Presses and releases a key as the user would: through the system's input
-// queue to the window that has the foreground. The key is held for a while,
-// as a hand holds it: the demo looks at its key state only between messages,
-// so a press and release that arrive together would be seen as no press.
-bool PressKey(const ProgramRun& run, WORD key)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    const bool down = SendInput(1, &input, sizeof(INPUT)) == 1;
-    run.StillRunningAfter(kKeyHoldMs);
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    const bool up = SendInput(1, &input, sizeof(INPUT)) == 1;
-    return down && up;
-}
-
-// Keys go to the foreground window, which under Wine changes only once the
-// desktop's process has taken the request in.
-bool PressKey(const ProgramRun& run, HWND window, WORD key)
-{
-    constexpr DWORD kForegroundCapMs = 10000;
-    SetForegroundWindow(window);
-    const DWORD start = GetTickCount();
-    while (GetForegroundWindow() != window) {
-        if (GetTickCount() - start >= kForegroundCapMs)
-            return false;
-        Sleep(kPollMs);
+// One run of the program on the shared runner. Whatever happens in a test,
+// the destructor leaves no process behind and puts the desktop back into its
+// registry mode, so a failed run cannot spoil the next test's display.
+class SaverRun : private WatchSlot, public ProgramRun {
+public:
+    explicit SaverRun(const std::string& arguments, const std::string& program = ProgramPath())
+        : ProgramRun(program, arguments)
+    {
     }
-    return PressKey(run, key);
+    // Started under a ThreadWatch, which sees every thread of the run.
+    enum class Watched { Threads };
+    SaverRun(const std::string& arguments, const std::string& program, Watched)
+        : WatchSlot{std::make_unique<ThreadWatch>("\"" + program + "\" " + arguments)},
+          ProgramRun(watch->Process())
+    {
+    }
+    ~SaverRun()
+    {
+        if (End())
+            ChangeDisplaySettingsA(nullptr, 0);
+    }
+
+    DWORD StartError() const { return watch ? watch->StartError() : ProgramRun::StartError(); }
+    // The watch of a run started with its threads watched.
+    const ThreadWatch& Watch() const { return *watch; }
+};
+
+// The program's effect window once it is shown and has the keyboard focus,
+// or null when that did not happen in time or the program ended first.
+// Until the focus is set a key would reach the window as a system key, which
+// the demo ignores.
+HWND WaitForEffectWindow(const ProgramRun& run)
+{
+    return run.WaitFor([&]() -> HWND {
+        const HWND window = FindWindowA(kEffectClass, kEffectTitle);
+        DWORD owner = 0;
+        const DWORD thread = window ? GetWindowThreadProcessId(window, &owner) : 0;
+        GUITHREADINFO gui = {};
+        gui.cbSize = sizeof(gui);
+        if (window && owner == run.Id() && IsWindowVisible(window) && GetGUIThreadInfo(thread, &gui) &&
+            gui.hwndFocus == window)
+            return window;
+        return nullptr;
+    });
 }
 
 // Moves the mouse to a point of the screen through the input queue, in
@@ -454,91 +323,14 @@ bool SweepMouseTo(POINT to)
     return true;
 }
 
-// Owners of the GDI objects a screen capture takes.
-struct ScreenDC {
-    HDC dc = GetDC(nullptr);
-    ~ScreenDC() { ReleaseDC(nullptr, dc); }
-};
-struct MemoryDC {
-    HDC dc;
-    explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
-    ~MemoryDC() { DeleteDC(dc); }
-};
-struct Selected {
-    HDC dc;
-    HGDIOBJ old;
-    Selected(HDC into, HGDIOBJ object) : dc(into), old(SelectObject(into, object)) {}
-    ~Selected() { SelectObject(dc, old); }
-};
-struct Bitmap {
-    HBITMAP bitmap = nullptr;
-    ~Bitmap()
-    {
-        if (bitmap)
-            DeleteObject(bitmap);
-    }
-};
-
-// What a rectangle of the screen shows: how many pixels are black, how many
-// have a colour of their own (neither black nor the bare desktop's), and a
-// fingerprint to tell two pictures apart.
-struct ScreenPicture {
-    bool taken = false;
-    std::size_t black = 0;
-    std::size_t coloured = 0;
-    std::uint64_t fingerprint = 0;
-};
-
-// Taken from the desktop, which shows the window's GL output as the user
-// sees it.
-ScreenPicture TakeScreenPicture(const RECT& area)
-{
-    ScreenPicture picture;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    if (width <= 0 || height <= 0)
-        return picture;
-    const ScreenDC screen;
-    const MemoryDC memory(screen.dc);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    Bitmap bitmap;
-    bitmap.bitmap = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap.bitmap || !bits || !memory.dc)
-        return picture;
-    const Selected selected(memory.dc, bitmap.bitmap);
-    if (!BitBlt(memory.dc, 0, 0, width, height, screen.dc, area.left, area.top, SRCCOPY))
-        return picture;
-    GdiFlush();
-    // Before the first frame is shown the desktop can still show through.
-    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
-    const std::uint32_t desktopRgb = (static_cast<std::uint32_t>(GetRValue(desktop)) << 16) |
-                                     (static_cast<std::uint32_t>(GetGValue(desktop)) << 8) | GetBValue(desktop);
-    picture.taken = true;
-    picture.fingerprint = 14695981039346656037ull;  // FNV-1a
-    const auto* pixel = static_cast<const std::uint32_t*>(bits);
-    for (int i = 0; i < width * height; ++i) {
-        const std::uint32_t rgb = pixel[i] & 0x00FFFFFF;
-        if (rgb == 0)
-            ++picture.black;
-        else if (rgb != desktopRgb)
-            ++picture.coloured;
-        picture.fingerprint = (picture.fingerprint ^ rgb) * 1099511628211ull;
-    }
-    return picture;
-}
-
 // The trails as drawn: a screen cleared to black with coloured points spread
 // over it. Heads that never move would pile up on one spot of a few pixels.
+// Before the first frame is shown the desktop can still show through: its
+// colour is no trail.
 bool LooksLikeTrails(const ScreenPicture& picture)
 {
-    return picture.taken && picture.coloured >= kMinTrailPixels && picture.black > picture.coloured;
+    const std::size_t coloured = picture.Coloured(GetSysColor(COLOR_DESKTOP));
+    return picture.Taken() && coloured >= kMinTrailPixels && picture.Black() > coloured;
 }
 
 // A plain top-level window of the test: a preview's parent, or the
@@ -555,7 +347,7 @@ public:
         RegisterClassA(&windowClass);
         window_ = CreateWindowExA(0, windowClass.lpszClassName, "Program test", WS_POPUP | WS_VISIBLE, x, y, width,
                                   height, nullptr, nullptr, windowClass.hInstance, nullptr);
-        PumpPending();
+        PumpMessages(0);
     }
     ~TestWindow()
     {
@@ -598,12 +390,12 @@ protected:
     }
 
     // Starts the program and waits for its effect window.
-    HWND Start(ProgramRun& run)
+    HWND Start(SaverRun& run)
     {
         EXPECT_TRUE(run.Started()) << "CreateProcess error " << run.StartError() << " for " << ProgramPath();
         if (!run.Started())
             return nullptr;
-        const HWND window = run.WaitForEffectWindow();
+        const HWND window = WaitForEffectWindow(run);
         EXPECT_NE(nullptr, window) << "no visible \"" << kEffectTitle << "\" window of class \"" << kEffectClass
                                    << "\" from the program";
         return window;
@@ -611,7 +403,7 @@ protected:
 
     // Every run shows the demo first and nothing of its mode until Escape
     // ends the demo. True once Escape has been pressed.
-    bool EndDemo(ProgramRun& run)
+    bool EndDemo(SaverRun& run)
     {
         const HWND effect = Start(run);
         if (!effect)
@@ -619,7 +411,7 @@ protected:
         EXPECT_EQ(nullptr, SaverWindowOf(run.Id())) << "a saver window during the demo";
         EXPECT_EQ(nullptr, SheetOf(run.Id())) << "the configuration sheet during the demo";
         EXPECT_EQ(nullptr, FindProcessWindow(run.Id(), kDialogClass, nullptr)) << "a dialog during the demo";
-        const bool pressed = PressKey(run, effect, VK_ESCAPE);
+        const bool pressed = run.PressKeyIn(effect, VK_ESCAPE);
         EXPECT_TRUE(pressed);
         return pressed;
     }
@@ -634,9 +426,9 @@ protected:
 
     static void ExpectExitsWith(const ProgramRun& run, DWORD expected)
     {
-        DWORD code = 0xFFFFFFFF;
-        ASSERT_TRUE(run.WaitForExit(code)) << "the program did not end within " << kExitTimeoutMs << " ms";
-        EXPECT_EQ(expected, code);
+        const std::optional<DWORD> code = run.WaitForExit();
+        ASSERT_TRUE(code) << "the program did not end within " << kExitCapMs << " ms";
+        EXPECT_EQ(expected, *code);
     }
 
     static void ExpectDesktopModeBack()
@@ -666,13 +458,13 @@ protected:
     }
 
     // Starts a saver run with the cursor at rest and waits for its window.
-    HWND StartSaver(ProgramRun& run)
+    HWND StartSaver(SaverRun& run)
     {
         // At rest before the saver reads where it starts from.
         EXPECT_TRUE(SettleCursor(kCursorHome));
         if (!EndDemo(run))
             return nullptr;
-        const HWND saver = run.WaitForWindow([&] { return SaverWindowOf(run.Id()); });
+        const HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
         EXPECT_NE(nullptr, saver) << "no visible \"" << kSaverTitle << "\" of class \"" << kSaverClass << "\"";
         return saver;
     }
@@ -680,7 +472,7 @@ protected:
     // Waits for the sheet of a configuration run; null when none came.
     static HWND WaitForSheet(const ProgramRun& run)
     {
-        const HWND sheet = run.WaitForWindow([&] { return SheetOf(run.Id()); });
+        const HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
         EXPECT_NE(nullptr, sheet) << "no visible \"" << kSheetTitle << "\" from the program";
         return sheet;
     }
@@ -689,7 +481,7 @@ protected:
     static void Cancel(HWND sheet)
     {
         DWORD_PTR ignored = 0;
-        EXPECT_NE(0, SendMessageTimeoutA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0, SMTO_ABORTIFHUNG, kExitTimeoutMs,
+        EXPECT_NE(0, SendMessageTimeoutA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0, SMTO_ABORTIFHUNG, kExitCapMs,
                                          &ignored));
         // The sheet's modal loop looks at its end flag only when a message
         // arrives: give it one.
@@ -701,7 +493,7 @@ protected:
     static bool WaitForExitSeeingNoMode(const ProgramRun& run, DWORD& code, bool& sawModeWindow)
     {
         const DWORD start = GetTickCount();
-        while (GetTickCount() - start < kExitTimeoutMs) {
+        while (GetTickCount() - start < kExitCapMs) {
             if (SaverWindowOf(run.Id()) || SheetOf(run.Id()))
                 sawModeWindow = true;
             if (!run.StillRunningAfter(kPollMs))
@@ -718,18 +510,18 @@ constexpr char kNoMode[] = "/x";
 
 TEST_F(ProgramTest, EscapeEndsTheDemoAndRestoresTheDisplay)
 {
-    ProgramRun run(kNoMode);
+    SaverRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
-    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
+    ASSERT_TRUE(run.PressKeyIn(window, VK_ESCAPE));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     ExpectDesktopModeBack();
 }
 
 TEST_F(ProgramTest, RunsFullScreenAt800x600With16BitsAndDraws)
 {
-    ProgramRun run(kNoMode);
+    SaverRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
@@ -762,24 +554,24 @@ TEST_F(ProgramTest, RunsFullScreenAt800x600With16BitsAndDraws)
         const ScreenPicture now = TakeScreenPicture(rect);
         if (!LooksLikeTrails(now))
             first = ScreenPicture();
-        else if (!first.taken)
+        else if (!first.Taken())
             first = now;
         else
-            moving = now.fingerprint != first.fingerprint;
+            moving = now.Fingerprint() != first.Fingerprint();
         if (!moving && !run.StillRunningAfter(kPollMs))
             break;
     }
-    EXPECT_TRUE(first.taken) << "no trails on a black screen were seen";
+    EXPECT_TRUE(first.Taken()) << "no trails on a black screen were seen";
     EXPECT_TRUE(moving) << "the trails did not move";
     EXPECT_TRUE(run.Running());
 
-    ASSERT_TRUE(PressKey(run, window, VK_ESCAPE));
+    ASSERT_TRUE(run.PressKeyIn(window, VK_ESCAPE));
     ExpectExitsWith(run, 2);
 }
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheDemo)
 {
-    ProgramRun run(kNoMode);
+    SaverRun run(kNoMode);
     const HWND window = Start(run);
     ASSERT_NE(nullptr, window);
 
@@ -841,13 +633,13 @@ TEST_P(ProgramSelfEndingTest, EndsAfterTheDemoWithoutAWindow)
 {
     const SelfEndingCase& c = GetParam();
     ASSERT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x7FFE007B))));
-    ProgramRun run(c.arguments);
+    SaverRun run(c.arguments);
     ASSERT_TRUE(EndDemo(run));
 
     DWORD code = 0xFFFFFFFF;
     bool sawModeWindow = false;
     ASSERT_TRUE(WaitForExitSeeingNoMode(run, code, sawModeWindow))
-        << "the program did not end within " << kExitTimeoutMs << " ms of Escape";
+        << "the program did not end within " << kExitCapMs << " ms of Escape";
     EXPECT_EQ(c.exitCode, code);
     EXPECT_FALSE(sawModeWindow);
     ExpectDesktopModeBack();
@@ -868,7 +660,7 @@ TEST_P(ProgramSaverKeyTest, OpensTheSaverWhichAKeyCloses)
     const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
     const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
     ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && noPassword.SetNumber(0));
-    ProgramRun run(GetParam());
+    SaverRun run(GetParam());
     const HWND saver = StartSaver(run);
     ASSERT_NE(nullptr, saver);
     ExpectFullScreenSaver(run, saver);
@@ -876,7 +668,7 @@ TEST_P(ProgramSaverKeyTest, OpensTheSaverWhichAKeyCloses)
 
     // Nothing closes it by itself: not its creation, not its timer.
     EXPECT_TRUE(run.StillRunningAfter(kStaysMs));
-    ASSERT_TRUE(PressKey(run, 'A'));
+    ASSERT_TRUE(run.PressKey('A'));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     EXPECT_FALSE(IsWindow(saver));
     ExpectDesktopModeBack();
@@ -894,7 +686,7 @@ TEST_F(ProgramTest, SaverClosesOnMouseMovementBeyondTheThreshold)
     const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
     const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
     ASSERT_TRUE(threshold.SetNumber(kThreshold) && noPassword.SetNumber(0));
-    ProgramRun run("/s");
+    SaverRun run("/s");
     const HWND saver = StartSaver(run);
     ASSERT_NE(nullptr, saver);
     ExpectFullScreenSaver(run, saver);
@@ -913,10 +705,13 @@ TEST_F(ProgramTest, PreviewsInsideTheNamedWindowUntilItIsDestroyed)
 {
     TestWindow host(100, 100, 240, 180);
     ASSERT_NE(nullptr, host.Get());
-    ProgramRun run("/p " + WindowNumber(host.Get()));
+    SaverRun run("/p " + WindowNumber(host.Get()));
     ASSERT_TRUE(EndDemo(run));
 
-    const HWND preview = run.WaitForWindow([&] { return FindChild(host.Get(), kSaverClass, kPreviewTitle); });
+    const HWND preview = run.WaitFor([&]() -> HWND {
+        const HWND child = FindChild(host.Get(), kSaverClass, kPreviewTitle);
+        return child && IsWindowVisible(child) ? child : nullptr;
+    });
     ASSERT_NE(nullptr, preview) << "no \"" << kPreviewTitle << "\" of class \"" << kSaverClass << "\" in the window";
     EXPECT_EQ(run.Id(), ProcessOf(preview));
     EXPECT_EQ(host.Get(), GetParent(preview));
@@ -964,7 +759,7 @@ TEST_P(ProgramSheetTest, OpensTheSheetWhichCancelEndsWithZero)
     // The window that has the foreground once the demo has gone.
     TestWindow foreground(600, 500, 200, 100);
     ASSERT_NE(nullptr, foreground.Get());
-    ProgramRun run(c.arguments);
+    SaverRun run(c.arguments);
     ASSERT_TRUE(EndDemo(run));
 
     const HWND sheet = WaitForSheet(run);
@@ -998,14 +793,13 @@ void BurstAt(const std::vector<HWND>& windows)
     std::string arguments;
     for (HWND window : windows)
         arguments += WindowNumber(window) + " ";
-    ProgramRun burst(arguments, BesideProgram(MESSAGE_BURST_PROGRAM));
+    ProgramRun burst(BesideProgram(MESSAGE_BURST_PROGRAM), arguments);
     ASSERT_TRUE(burst.Started()) << "CreateProcess error " << burst.StartError();
     // Thousands of round trips between two processes: generous on a busy machine.
     constexpr DWORD kBurstTimeoutMs = 120000;
-    ASSERT_FALSE(burst.StillRunningAfter(kBurstTimeoutMs)) << "the burst did not end";
-    DWORD code = 0xFFFFFFFF;
-    ASSERT_TRUE(GetExitCodeProcess(burst.Process(), &code));
-    EXPECT_EQ(code, 0u);
+    const std::optional<DWORD> code = burst.WaitForExit(kBurstTimeoutMs);
+    ASSERT_TRUE(code) << "the burst did not end";
+    EXPECT_EQ(*code, 0u);
 }
 
 // The first child of `parent` of that class, whatever its title.
@@ -1024,7 +818,7 @@ TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheSaver)
     const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
     const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
     ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && noPassword.SetNumber(0));
-    ProgramRun run("/s");
+    SaverRun run("/s");
     const HWND saver = StartSaver(run);
     ASSERT_NE(nullptr, saver);
 
@@ -1034,7 +828,7 @@ TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheSaver)
     EXPECT_TRUE(IsWindowVisible(saver));
     EXPECT_EQ(nullptr, SheetOf(run.Id())) << "the messages opened the configuration";
 
-    ASSERT_TRUE(PressKey(run, saver, 'A'));
+    ASSERT_TRUE(run.PressKeyIn(saver, 'A'));
     ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
     EXPECT_FALSE(IsWindow(saver));
 }
@@ -1043,7 +837,7 @@ TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheSaver)
 // General page and the page's monitor control, and goes on: Cancel ends it.
 TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheConfiguration)
 {
-    ProgramRun run("");
+    SaverRun run("");
     ASSERT_TRUE(EndDemo(run));
     const HWND sheet = WaitForSheet(run);
     ASSERT_NE(nullptr, sheet);
@@ -1132,7 +926,7 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     ASSERT_TRUE(usePassword.SetNumber(1) && delay.SetNumber(0) && threshold.SetNumber(kThreshold));
 
     ASSERT_TRUE(SettleCursor(kCursorHome));
-    ProgramRun run("/s", program, ProgramRun::Threads::Watched);
+    SaverRun run("/s", program, SaverRun::Watched::Threads);
     const HWND effect = Start(run);
     ASSERT_NE(nullptr, effect);
     EXPECT_EQ(nullptr, SaverWindowOf(run.Id()));
@@ -1143,8 +937,8 @@ TEST_F(ProgramTest, TheRoadOfASaverRun)
     EXPECT_FALSE(demoThreads.empty());
     const ThreadWatch& watch = run.Watch();
     const long beforeEscape = watch.Now();
-    ASSERT_TRUE(PressKey(run, effect, VK_ESCAPE));
-    const HWND saver = run.WaitForWindow([&] { return SaverWindowOf(run.Id()); });
+    ASSERT_TRUE(run.PressKeyIn(effect, VK_ESCAPE));
+    const HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
     ASSERT_NE(nullptr, saver);
     ExpectFullScreenSaver(run, saver);
     const DWORD saverThread = GetWindowThreadProcessId(saver, nullptr);

@@ -13,7 +13,9 @@
 #include "resources/zorvik_res.h"
 #include "support/named_rows.h"
 #include "support/framework_prefs.h"
+#include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -42,13 +45,17 @@ namespace {
 using named_rows::PrintTo;
 using named_rows::RowName;
 
-// Generous bounds: a process start under Wine on a loaded machine is slow,
-// and none of these is a speed check.
-constexpr DWORD kAppearMs = 15000;
-constexpr DWORD kExitMs = 15000;
-constexpr char kQoClass[] = "QoScreenSaverClass";
+using testbed::kDialogClass;
+using testbed::kExitCapMs;
+using testbed::kPreviewTitle;
+using testbed::kSaverClass;
+using testbed::kSaverTitle;
+using testbed::kSheetTitle;
+using testbed::kStaysMs;
+using testbed::kWindowCapMs;
+
+// The saver class a client that draws itself registers.
 constexpr char kDummyClass[] = "DummyScreenSaverClass";
-constexpr char kSheetTitle[] = "Screen Saver Properties";
 constexpr char kAboutTitle[] = "About Zorvik";
 
 std::string ThisDirectory()
@@ -106,75 +113,39 @@ const char* const kClientVariables[] = {"ENTRY_VARIANT", "ENTRY_PREFS",       "E
 class ClientRun {
 public:
     ClientRun(const std::string& arguments, const Settings& settings)
+        : report_(SetUpReport(settings)), run_(ThisDirectory() + ENTRY_CLIENT, arguments)
     {
-        char temp[MAX_PATH] = {};
-        char file[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        GetTempFileNameA(temp, "ent", 0, file);
-        report_ = file;
-        for (const char* name : kClientVariables)
-            SetEnvironmentVariableA(name, nullptr);
-        SetEnvironmentVariableA(FAKE_CHANGE_WINDOW, nullptr);
-        SetEnvironmentVariableA("ENTRY_REPORT", report_.c_str());
-        for (const auto& [name, value] : settings)
-            SetEnvironmentVariableA(name.c_str(), value.c_str());
-        std::string commandLine = "\"" + ThisDirectory() + ENTRY_CLIENT + "\"";
-        if (!arguments.empty())
-            commandLine += " " + arguments;
-        std::vector<char> buffer(commandLine.begin(), commandLine.end());
-        buffer.push_back('\0');
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        started_ = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &info_) != 0;
     }
 
     ~ClientRun()
     {
-        if (started_) {
-            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(info_.hProcess, 0xDEAD);
-                WaitForSingleObject(info_.hProcess, kExitMs);
-            }
-            CloseHandle(info_.hThread);
-            CloseHandle(info_.hProcess);
-        }
+        run_.End();
         DeleteFileA(report_.c_str());
     }
 
     ClientRun(const ClientRun&) = delete;
     ClientRun& operator=(const ClientRun&) = delete;
 
-    bool Started() const { return started_; }
-    bool Running() const { return started_ && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    bool Started() const { return run_.Started(); }
+    bool Running() const { return run_.Running(); }
 
     // The exit code, or -1 when the client did not end in time.
     long ExitCode() const
     {
-        if (!started_ || !PumpMessagesUntil([&] { return !Running(); }, kExitMs))
-            return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return static_cast<long>(code);
+        const std::optional<DWORD> code = run_.WaitForExit(kExitCapMs);
+        return code ? static_cast<long>(*code) : -1;
     }
 
     // A visible top-level window of the client, or null when none came in time.
     HWND WaitForWindow(const char* className, const char* title) const
     {
-        HWND found = nullptr;
-        PumpMessagesUntil(
-            [&] {
-                found = FindWindowNow(className, title);
-                return found != nullptr || !Running();
-            },
-            kAppearMs);
-        return found;
+        return run_.WaitForWindow(className, title, true, kWindowCapMs);
     }
 
     // The same, looked for once.
     HWND FindWindowNow(const char* className, const char* title) const
     {
-        return FindProcessWindow(info_.dwProcessId, className, title, true);
+        return FindProcessWindow(run_.Id(), className, title, true);
     }
 
     std::vector<Event> Events(const std::string& name = {}) const
@@ -211,7 +182,7 @@ public:
     // Waits until the client has reported an event of that name.
     bool WaitForEvent(const std::string& name) const
     {
-        return PumpMessagesUntil([&] { return !Events(name).empty() || !Running(); }, kAppearMs) && !Events(name).empty();
+        return PumpMessagesUntil([&] { return !Events(name).empty() || !Running(); }, kWindowCapMs) && !Events(name).empty();
     }
 
     // The client's own module instance, as it reported it.
@@ -227,9 +198,25 @@ public:
     }
 
 private:
+    // A fresh report file, named to the client in its environment with the
+    // settings of this run; none of an earlier run's settings stays.
+    static std::string SetUpReport(const Settings& settings)
+    {
+        char temp[MAX_PATH] = {};
+        char file[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        GetTempFileNameA(temp, "ent", 0, file);
+        for (const char* name : kClientVariables)
+            SetEnvironmentVariableA(name, nullptr);
+        SetEnvironmentVariableA(FAKE_CHANGE_WINDOW, nullptr);
+        SetEnvironmentVariableA("ENTRY_REPORT", file);
+        for (const auto& [name, value] : settings)
+            SetEnvironmentVariableA(name.c_str(), value.c_str());
+        return file;
+    }
+
     std::string report_;
-    PROCESS_INFORMATION info_ = {};
-    bool started_ = false;
+    ProgramRun run_;
 };
 
 // A window of the test that the client's previews and password change use
@@ -266,10 +253,10 @@ public:
         PumpMessagesUntil(
             [&] {
                 // Found only once shown: the creation sets WS_VISIBLE last.
-                preview = FindWindowExA(window_, nullptr, kDummyClass, "SaverPreview");
+                preview = FindWindowExA(window_, nullptr, kDummyClass, kPreviewTitle);
                 return (preview && IsWindowVisible(preview)) || !run.Running();
             },
-            kAppearMs);
+            kWindowCapMs);
         return preview;
     }
 
@@ -338,7 +325,7 @@ BOOL WINAPI RecordingInit(HINSTANCE instance)
     g_init.instance = instance;
     g_init.running = Framework().modesRunning;
     WNDCLASSA existing = {};
-    g_init.classRegistered = GetClassInfoA(instance, kQoClass, &existing) != 0;
+    g_init.classRegistered = GetClassInfoA(instance, kSaverClass, &existing) != 0;
     ChangePrefs([](SaverPrefs& prefs) {
         prefs.debugWindow = 1;
         lstrcpyA(prefs.text1, "set by the client's start-up");
@@ -370,7 +357,7 @@ TEST_F(EntryInProcessTest, EveryEntryCalledDuringARunAnswers2AndChangesNothing)
 
     Framework().modesRunning = false;
     WNDCLASSA found = {};
-    EXPECT_FALSE(GetClassInfoA(instance, kQoClass, &found));
+    EXPECT_FALSE(GetClassInfoA(instance, kSaverClass, &found));
     EXPECT_FALSE(GetClassInfoA(instance, kDummyClass, &found));
     EXPECT_EQ(g_init.calls, 0);
     EXPECT_EQ(UseClientAbout, 7);
@@ -425,7 +412,7 @@ TEST_F(EntryInProcessTest, ScrMainRegistersTheSaverClassAroundTheClientProcedure
 
     WNDCLASSEXA saverClass = {};
     saverClass.cbSize = sizeof saverClass;
-    ASSERT_TRUE(GetClassInfoExA(clientModule, kQoClass, &saverClass));
+    ASSERT_TRUE(GetClassInfoExA(clientModule, kSaverClass, &saverClass));
     EXPECT_EQ(saverClass.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(saverClass.lpfnWndProc, TestSaverProc);
     EXPECT_EQ(saverClass.cbClsExtra, 0);
@@ -438,10 +425,10 @@ TEST_F(EntryInProcessTest, ScrMainRegistersTheSaverClassAroundTheClientProcedure
 
     // A later call keeps the class of the first, with its procedure.
     EXPECT_EQ(ScrMain(clientModule, OtherSaverProc, nullptr, nullptr, 0), 2);
-    ASSERT_TRUE(GetClassInfoExA(clientModule, kQoClass, &saverClass));
+    ASSERT_TRUE(GetClassInfoExA(clientModule, kSaverClass, &saverClass));
     EXPECT_EQ(saverClass.lpfnWndProc, TestSaverProc);
 
-    HWND window = CreateWindowExA(0, kQoClass, "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, clientModule,
+    HWND window = CreateWindowExA(0, kSaverClass, "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, clientModule,
                                   nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE)), clientModule);
@@ -594,7 +581,7 @@ TEST(EntryScrMainRunTest, InitPreferencesShapeTheSaverAndCallsDuringTheRunAreRef
 {
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "debugWindow"}, {"ENTRY_NESTED", "1"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     const int width = GetSystemMetrics(SM_CXSCREEN) / 6;
     const int height = GetSystemMetrics(SM_CYSCREEN) / 6;
@@ -627,7 +614,7 @@ TEST(EntryCallbacksRunTest, WithoutCallbacksTheSaverWindowIsTheFrameworksAndClos
 {
     const ClientRun run("/s", {{"ENTRY_VARIANT", "callbacks"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     EXPECT_TRUE(RectIs(WindowRect(saver), 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     EXPECT_EQ(GetWindowLongA(saver, GWL_STYLE) & (WS_POPUP | WS_VISIBLE), static_cast<LONG>(WS_POPUP | WS_VISIBLE));
@@ -660,14 +647,14 @@ TEST(EntryCallbacksRunTest, WithoutCallbacksTheFrameworkRunsTheSheetAndItsAboutB
 {
     const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}});
     ASSERT_TRUE(run.Started());
-    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
     ASSERT_NE(sheet, nullptr);
     PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
-    HWND about = run.WaitForWindow("#32770", kAboutTitle);
+    HWND about = run.WaitForWindow(kDialogClass, kAboutTitle);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
     PostMessageA(about, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitCapMs));
     CancelSheet(sheet);
     EXPECT_EQ(run.ExitCode(), 0);
 }
@@ -701,7 +688,7 @@ TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
     ASSERT_TRUE(run.Started());
     const bool made = std::strcmp(c.make, "make") == 0;
     if (made) {
-        HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, "SaverWindow");
+        HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, kSaverTitle);
         ASSERT_NE(window, nullptr);
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
@@ -727,7 +714,7 @@ TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
         EXPECT_EQ(make["cy"], std::to_string(parent.OuterSize().cy));
         std::snprintf(style, sizeof style, "%lx", static_cast<unsigned long>(WS_CHILD | WS_VISIBLE));
         std::snprintf(exStyle, sizeof exStyle, "0");
-        EXPECT_EQ(make["name"], "SaverPreview");
+        EXPECT_EQ(make["name"], kPreviewTitle);
         EXPECT_EQ(make["parent"], HexText(parent.Get()));
     } else {
         EXPECT_EQ(make["cx"], std::to_string(debugWindow ? screenWidth / 6 : screenWidth));
@@ -736,7 +723,7 @@ TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
                       static_cast<unsigned long>(debugWindow ? WS_OVERLAPPEDWINDOW | WS_VISIBLE
                                                              : WS_POPUP | WS_VISIBLE));
         std::snprintf(exStyle, sizeof exStyle, "%lx", static_cast<unsigned long>(debugWindow ? 0 : WS_EX_TOPMOST));
-        EXPECT_EQ(make["name"], "SaverWindow");
+        EXPECT_EQ(make["name"], kSaverTitle);
         EXPECT_EQ(make["parent"], "0");
     }
     EXPECT_EQ(make["style"], style);
@@ -757,19 +744,19 @@ TEST(EntryCallbacksRunTest, ShowAboutAnswering9ShowsTheFrameworksAboutBoxAnd0Not
         SCOPED_TRACE(std::string("ClientShowAbout answers ") + answer);
         const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_ABOUT", answer}});
         ASSERT_TRUE(run.Started());
-        HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+        HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
         ASSERT_NE(sheet, nullptr);
         if (std::strcmp(answer, "9") == 0) {
             PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
-            HWND about = run.WaitForWindow("#32770", kAboutTitle);
+            HWND about = run.WaitForWindow(kDialogClass, kAboutTitle);
             ASSERT_NE(about, nullptr);
             EXPECT_EQ(GetWindow(about, GW_OWNER), sheet);
             PostMessageA(about, WM_COMMAND, IDOK, 0);
-            ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
+            ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitCapMs));
         } else {
             // Sent: when it returns, the callback and whatever followed it are over.
             DWORD_PTR unused = 0;
-            ASSERT_NE(SendMessageTimeoutA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0, SMTO_NORMAL, kExitMs, &unused), 0);
+            ASSERT_NE(SendMessageTimeoutA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0, SMTO_NORMAL, kExitCapMs, &unused), 0);
             EXPECT_EQ(run.FindWindowNow(nullptr, kAboutTitle), nullptr);
         }
         EXPECT_EQ(run.Only("about")["owner"], HexText(sheet));
@@ -804,7 +791,7 @@ TEST(EntryCallbacksRunTest, ExecuteUserDialogFromTheCommandLineGetsFlag0AndMayRu
         const ClientRun run("/c", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_CONFIG", answer}});
         ASSERT_TRUE(run.Started());
         if (std::strcmp(answer, "9") == 0) {
-            HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+            HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
             ASSERT_NE(sheet, nullptr);
             CancelSheet(sheet);
             EXPECT_EQ(run.ExitCode(), 0);
@@ -813,7 +800,7 @@ TEST(EntryCallbacksRunTest, ExecuteUserDialogFromTheCommandLineGetsFlag0AndMayRu
         }
         const Event config = run.Only("config");
         EXPECT_EQ(config["notify"], "0");
-        EXPECT_EQ(config["ownerclass"], "#32770");
+        EXPECT_EQ(config["ownerclass"], kDialogClass);
         EXPECT_EQ(config["headerparent"], config["owner"]);
         EXPECT_EQ(config["pages"], "1");
     }
@@ -828,13 +815,13 @@ TEST(EntryCallbacksRunTest, ExecuteUserDialogOverARunningSaverGetsFlag1)
     const ClientRun run("/s", {{"ENTRY_VARIANT", "callbacks"}, {"ENTRY_PREFS", "allowActiveConfig"},
                                {"ENTRY_CONFIG", "7"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     PostMessageA(saver, WM_KEYDOWN, VK_SHIFT, 0);
     ASSERT_TRUE(run.WaitForEvent("config"));
     const Event config = run.Only("config");
     EXPECT_EQ(config["notify"], "1");
-    EXPECT_EQ(config["ownerclass"], "#32770");
+    EXPECT_EQ(config["ownerclass"], kDialogClass);
     EXPECT_TRUE(IsWindow(saver));
 
     PostMessageA(saver, WM_CLOSE, 0, 0);
@@ -884,19 +871,19 @@ TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"},
                                {"ENTRY_PAGE", "preview"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
 
     // Shift: the password (due at once), then the sheet with the client's page first.
     PostMessageA(saver, WM_KEYDOWN, VK_SHIFT, 0);
     ASSERT_TRUE(run.WaitForEvent("pagepreview"));
     EXPECT_EQ(run.Only("pagepreview")["made"], "1");
-    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(run.Events("verify").size(), 1u);
 
     CancelSheet(sheet);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(sheet) || !run.Running(); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(sheet) || !run.Running(); }, kExitCapMs));
     // Whatever a lost saver would do, it does by now: its run would end.
     EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, 1000)) << "the saver's run ended with the sheet";
     EXPECT_TRUE(IsWindow(saver));
@@ -919,36 +906,15 @@ TEST(EntryMainRunTest, APagePreviewInTheActiveConfigurationLeavesTheSaverRunning
 // them) at the given windows, and ends.
 bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
 {
-    std::string commandLine = "\"";
-    commandLine += ThisDirectory();
-    commandLine += "..\\" MESSAGE_BURST_PROGRAM "\" move ";
-    commandLine += move;
+    std::string arguments = "move ";
+    arguments += move;
     for (HWND window : windows) {
-        commandLine += ' ';
-        commandLine += NumberText(window);
+        arguments += ' ';
+        arguments += NumberText(window);
     }
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
     // The test answers what the neighbour's moves send its way meanwhile.
-    const bool ended =
-        PumpMessagesUntil([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, kExitMs);
-    DWORD code = 1;
-    if (!ended)
-        TerminateProcess(info.hProcess, 1);
-    else
-        GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return ended && code == 0;
+    return RunToEnd(ThisDirectory() + "..\\" MESSAGE_BURST_PROGRAM, arguments, kExitCapMs) == DWORD{0};
 }
-
-// How long a window must stay when nothing should end it.
-constexpr DWORD kStaysMs = 1000;
 
 struct SaverMove {
     const char* name;     // the move, as message_burst.cpp names it
@@ -1002,7 +968,7 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     ASSERT_TRUE(password->Placed());
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
     ASSERT_TRUE(run.Started());
-    const HWND saver = run.WaitForWindow(kQoClass, "SaverWindow");
+    const HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     if (move.delaySeconds) {
         // Until the password is due.
@@ -1016,14 +982,14 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     // The key comes behind whatever the neighbour posted.
     PostMessageA(saver, WM_KEYDOWN, 'A', 0);
     EXPECT_TRUE(
-        PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); }, kAppearMs));
+        PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); }, kWindowCapMs));
     EXPECT_GT(run.Events("verify").size(), asked) << "the key asked for no password";
     // The wrong answer handled: the saver is back in its loop.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitMs, &ignored);
+    SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitCapMs, &ignored);
     ASSERT_TRUE(run.Running()) << "the run ended";
     ASSERT_TRUE(IsWindow(saver));
-    EXPECT_EQ(run.FindWindowNow("#32770", kSheetTitle), nullptr) << "the settings opened";
+    EXPECT_EQ(run.FindWindowNow(kDialogClass, kSheetTitle), nullptr) << "the settings opened";
 
     // The framework's own end is still there: without a password component
     // the user may leave, and a key closes the saver.
@@ -1061,10 +1027,10 @@ TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
     const KeptRegistryValue delayIndex(kSavers, "Password Delay Index");
     const ClientRun run("", {{"ENTRY_VARIANT", "main"}});
     ASSERT_TRUE(run.Started());
-    const HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    const HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
     ASSERT_NE(sheet, nullptr);
     const HWND host = GetWindow(sheet, GW_OWNER);
-    const HWND page = ChildOfClass(sheet, "#32770");
+    const HWND page = ChildOfClass(sheet, kDialogClass);
     ASSERT_NE(host, nullptr);
     ASSERT_NE(page, nullptr);
 
@@ -1090,7 +1056,7 @@ public:
     DoomedWindow(bool child, PreviewEnd end) : end_(end)
     {
         worker_ = std::thread([this, child] { Run(child); });
-        PumpMessagesUntil([this] { return ready_.load(); }, kAppearMs);
+        PumpMessagesUntil([this] { return ready_.load(); }, kWindowCapMs);
     }
     ~DoomedWindow()
     {
@@ -1136,7 +1102,7 @@ private:
             while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&message);
             if (!gone_ && end_ != PreviewEnd::AtCreation) {
-                const HWND preview = FindWindowExA(home_, nullptr, kQoClass, nullptr);
+                const HWND preview = FindWindowExA(home_, nullptr, kSaverClass, nullptr);
                 if (preview && (end_ == PreviewEnd::AsSoonAsFound || IsWindowVisible(preview)))
                     DestroyWindow(home_);
             }
@@ -1188,7 +1154,7 @@ TEST_P(EntryPreviewEndTest, EndsWith2WhenItsWindowGoes)
         DoomedWindow window(c.child, c.end);
         const ClientRun run("/p " + NumberText(window.Home()), {{"ENTRY_VARIANT", "main"}});
         ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kAppearMs));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return window.Gone() || !run.Running(); }, kWindowCapMs));
         ASSERT_TRUE(PumpMessagesUntil([&] { return !run.Running(); }, kPreviewEndMs))
             << "the preview still runs " << kPreviewEndMs << " ms after its window went";
         EXPECT_EQ(run.ExitCode(), 2);
@@ -1217,7 +1183,7 @@ TEST_P(EntryHostWindowTest, HostGetsTheWindowMessagesInOrder)
     const ClientRun run(preview ? "/p " + NumberText(parent.Get()) : c.option,
                         {{"ENTRY_VARIANT", "host"}, {"ENTRY_HOST_ANSWER", c.answers}, {"ENTRY_DLGPREVIEW", "1"}});
     ASSERT_TRUE(run.Started());
-    HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, "SaverWindow");
+    HWND window = preview ? parent.WaitForPreview(run) : run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(window, nullptr);
     // A host that made the system preview itself also asks for one through CreatePreview.
     const bool dialogPreview = preview && std::strlen(c.answers) > 0;
@@ -1249,7 +1215,7 @@ TEST(EntryHostRunTest, DefaultHostSaverHasTheGrayClassBackground)
 {
     const ClientRun run("/s", {{"ENTRY_VARIANT", "host"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     const HDC screen = GetDC(nullptr);
     const bool gray = PumpMessagesUntil(
@@ -1257,7 +1223,7 @@ TEST(EntryHostRunTest, DefaultHostSaverHasTheGrayClassBackground)
             return GetPixel(screen, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2) ==
                    RGB(128, 128, 128);
         },
-        kAppearMs);
+        kWindowCapMs);
     ReleaseDC(nullptr, screen);
     EXPECT_TRUE(gray);
     PostMessageA(saver, WM_CLOSE, 0, 0);
@@ -1269,7 +1235,7 @@ TEST(EntryHostRunTest, HostHandleThatNamesNoWindowGetsTheFrameworksWindows)
 {
     const ClientRun run("/s", {{"ENTRY_VARIANT", "host"}, {"ENTRY_HOST_WINDOW", "none"}});
     ASSERT_TRUE(run.Started());
-    HWND saver = run.WaitForWindow(kDummyClass, "SaverWindow");
+    HWND saver = run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     PostMessageA(saver, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.ExitCode(), 2);
@@ -1280,7 +1246,7 @@ TEST(EntryHostRunTest, DefaultHostIsAskedForTheSheetAndAboutBoxAndGetsTheFramewo
 {
     const ClientRun run("/c", {{"ENTRY_VARIANT", "host"}});
     ASSERT_TRUE(run.Started());
-    HWND sheet = run.WaitForWindow("#32770", kSheetTitle);
+    HWND sheet = run.WaitForWindow(kDialogClass, kSheetTitle);
     ASSERT_NE(sheet, nullptr);
     // Asked first with the hidden configuration host (a dialog of the client's
     // that is not the sheet) and the sheet's header.
@@ -1291,15 +1257,15 @@ TEST(EntryHostRunTest, DefaultHostIsAskedForTheSheetAndAboutBoxAndGetsTheFramewo
     const HWND owner = reinterpret_cast<HWND>(std::strtoull(config[0]["wparam"].c_str(), nullptr, 16));
     char ownerClass[32] = {};
     GetClassNameA(owner, ownerClass, sizeof ownerClass);
-    EXPECT_STREQ(ownerClass, "#32770");
+    EXPECT_STREQ(ownerClass, kDialogClass);
     EXPECT_NE(owner, sheet);
     EXPECT_FALSE(IsWindowVisible(owner));
 
     PostMessageA(sheet, WM_SYSCOMMAND, IDM_ABOUT, 0);
-    HWND about = run.WaitForWindow("#32770", kAboutTitle);
+    HWND about = run.WaitForWindow(kDialogClass, kAboutTitle);
     ASSERT_NE(about, nullptr);
     PostMessageA(about, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitMs));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !IsWindow(about); }, kExitCapMs));
     CancelSheet(sheet);
     EXPECT_EQ(run.ExitCode(), 0);
 

@@ -6,6 +6,8 @@
 // package, and what it installs reaches no other test.
 #include "framework/owned.h"
 #include "support/named_rows.h"
+#include "support/program_run.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,25 +36,24 @@ constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunName[] = "Vintrelle Hot Corners";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kShortcutName[] = "Screen Saver Settings.lnk";
-constexpr char kHostClass[] = "tevrin";
-constexpr int kHostSaverList = 101;
-constexpr char kEffectClass[] = "OpenGL";
-constexpr char kPreviewTitle[] = "SaverPreview";
-// The user's settings of the framework, the desktop and the agent.
-constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
-constexpr char kAgentKey[] = "Software\\Vintrelle\\Hovlen";
+using testbed::kAgentKey;
+using testbed::kDesktopKey;
+using testbed::kEffectClass;
+using testbed::kHostClass;
+using testbed::kHostSaverList;
+using testbed::kPollMs;
+using testbed::kPreviewTitle;
+using testbed::kSaversKey;
 
 // Bounds for conditions, never speed checks: an install under emulation
-// takes long, and so does a cold start of the saver's first GL frame.
+// takes long, and so does a cold start of the saver's first GL frame, so
+// the window and exit caps are twice the shared ones.
 constexpr DWORD kInstallCapMs = 240000;
 // Below ctest's bound for the test, so that a stuck test fails on its own
 // and its prefix is cleaned up.
 constexpr DWORD kTestCapMs = 840000;
 constexpr DWORD kWindowCapMs = 60000;
 constexpr DWORD kExitCapMs = 30000;
-constexpr DWORD kKeyHoldMs = 200;
-constexpr DWORD kPollMs = 50;
 constexpr DWORD kNoExitCode = 0xFFFFFFFF;
 
 // A path of the build machine as this Windows program sees it.
@@ -225,18 +226,8 @@ bool WriteText(const char* path, const char* name, const std::string& text)
 // (outside the prefix) under `log`; its exit code.
 DWORD Msiexec(const std::string& arguments, const std::string& log)
 {
-    std::string line = "msiexec.exe " + arguments + " /l*v \"" + kWork + "\\" + log + ".log\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return kNoExitCode;
-    const OwnedHandle process(info.hProcess);
-    CloseHandle(info.hThread);
-    DWORD code = kNoExitCode;
-    if (WaitForSingleObject(process.Get(), kInstallCapMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.Get(), &code);
-    return code;
+    return RunToEnd("msiexec.exe", arguments + " /l*v \"" + kWork + "\\" + log + ".log\"", kInstallCapMs)
+        .value_or(kNoExitCode);
 }
 
 std::string TestName()
@@ -501,60 +492,6 @@ void ExpectNothingInstalled()
 
 // --- Programs ------------------------------------------------------------
 
-// A program started by a test; ended on the way out if it still runs.
-class Program {
-public:
-    Program(const std::string& path, const std::string& arguments, const std::string& folder)
-    {
-        std::string line = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-            process_.Reset(info.hProcess);
-            CloseHandle(info.hThread);
-            id_ = info.dwProcessId;
-        }
-    }
-    ~Program()
-    {
-        if (Running()) {
-            TerminateProcess(process_.Get(), 0xDEAD);
-            WaitForSingleObject(process_.Get(), kExitCapMs);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return static_cast<bool>(process_); }
-    DWORD Id() const { return id_; }
-    bool Running() const { return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
-    // The exit code once the program has ended within the cap, answering
-    // this thread's messages meanwhile (a preview's parent lives here).
-    std::optional<DWORD> ExitCode() const
-    {
-        DWORD code = kNoExitCode;
-        if (!PumpMessagesUntil([&] { return !Running(); }, kExitCapMs) ||
-            !GetExitCodeProcess(process_.Get(), &code))
-            return std::nullopt;
-        return code;
-    }
-
-private:
-    OwnedHandle process_;
-    DWORD id_ = 0;
-};
-
-// Polls `found`, answering this thread's messages, until it gives a window.
-template <typename Find>
-HWND WaitForWindow(Find found)
-{
-    HWND window = nullptr;
-    PumpMessagesUntil([&] { return (window = found()) != nullptr; }, kWindowCapMs);
-    return window;
-}
-
 // True when the window is in the foreground with the keyboard focus.
 bool HasFocus(HWND window)
 {
@@ -567,7 +504,7 @@ bool HasFocus(HWND window)
 // held as a hand holds it, once the effect window has the focus, pressed
 // again while the window stays (under emulation a frame can take longer
 // than the key is held). True once the effect window has gone.
-bool EndDemo(const Program& saver)
+bool EndDemo(const ProgramRun& saver)
 {
     constexpr DWORD kGoneCapMs = 5000;
     const DWORD start = GetTickCount();
@@ -586,13 +523,7 @@ bool EndDemo(const Program& saver)
             PumpMessages(kPollMs);
             continue;
         }
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = VK_ESCAPE;
-        SendInput(1, &input, sizeof input);
-        PumpMessages(kKeyHoldMs);
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(1, &input, sizeof input);
+        saver.PressKey(VK_ESCAPE);
         PumpMessagesUntil([&] { return !IsWindow(effect); }, kGoneCapMs);
     }
     return false;
@@ -704,18 +635,20 @@ TEST_F(InstalledTest, SaverPreviewsFromTheSystemFolder)
 {
     PreviewParent parent;
     ASSERT_NE(nullptr, parent.Get());
-    const Program saver(SystemFolder() + "\\vintrelle.scr",
-                        "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(parent.Get())), "");
+    const ProgramRun saver(SystemFolder() + "\\vintrelle.scr",
+                           "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(parent.Get())));
     ASSERT_TRUE(saver.Started());
     ASSERT_TRUE(EndDemo(saver)) << "the saver's demo did not end on Escape";
-    const HWND preview = WaitForWindow([&]() -> HWND {
-        const HWND child = FindWindowExA(parent.Get(), nullptr, nullptr, kPreviewTitle);
-        return child && IsWindowVisible(child) ? child : nullptr;
-    });
+    const HWND preview = saver.WaitFor(
+        [&]() -> HWND {
+            const HWND child = FindWindowExA(parent.Get(), nullptr, nullptr, kPreviewTitle);
+            return child && IsWindowVisible(child) ? child : nullptr;
+        },
+        kWindowCapMs);
     ASSERT_NE(nullptr, preview) << "no preview inside the window";
     EXPECT_EQ(saver.Id(), ProcessOf(preview));
     parent.Destroy();
-    EXPECT_EQ(2u, saver.ExitCode().value_or(kNoExitCode));
+    EXPECT_EQ(2u, saver.WaitForExit(kExitCapMs).value_or(kNoExitCode));
 }
 
 // "Screen Saver Settings" opens Tevrin, whose list names the installed saver.
@@ -723,9 +656,9 @@ TEST_F(InstalledTest, SettingsShortcutOpensTevrinListingTheSaver)
 {
     const std::optional<ShortcutTarget> shortcut = ReadShortcut(ShortcutPath());
     ASSERT_TRUE(shortcut) << "no shortcut " << ShortcutPath();
-    const Program host(shortcut->path, "", shortcut->folder);
+    const ProgramRun host(shortcut->path, "", shortcut->folder);
     ASSERT_TRUE(host.Started()) << "the shortcut's target does not start: " << shortcut->path;
-    const HWND window = WaitForWindow([&] { return FindProcessWindow(host.Id(), kHostClass, nullptr, true); });
+    const HWND window = host.WaitForWindow(kHostClass, nullptr, true, kWindowCapMs);
     ASSERT_NE(nullptr, window) << "no Tevrin window";
     // The list fills in after the window is ready: "(None)" comes first.
     std::vector<std::string> listed;
@@ -738,7 +671,7 @@ TEST_F(InstalledTest, SettingsShortcutOpensTevrinListingTheSaver)
     EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), kProductName))
         << "listed: " << testing::PrintToString(listed);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(host.ExitCode()) << "Tevrin did not close";
+    EXPECT_TRUE(host.WaitForExit(kExitCapMs)) << "Tevrin did not close";
 }
 
 // An administrator changes the features of the installed copy: the agent

@@ -2,8 +2,10 @@
 // build_examples.sh, the fixture these tests require), run as a user's
 // system runs a screensaver: each with a command line of its own, watched
 // and driven from outside through their windows and the input queue.
-#include "framework/owned.h"
+#include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/screen_picture.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +21,8 @@
 
 namespace {
 
-constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
-constexpr DWORD kKeyboardOnly = 999999;
-constexpr DWORD kWindowTimeoutMs = 30000;
-constexpr DWORD kExitTimeoutMs = 15000;
-constexpr DWORD kPollMs = 50;
-constexpr DWORD kKeyHoldMs = 200;
-constexpr DWORD kStaysMs = 1000;
+using namespace testbed;
+
 // Control ids that tell the pages apart: the full example's speed box and
 // monitor, the General page's sensitivity box.
 constexpr int kFullSpeedBox = 2010;
@@ -48,154 +44,28 @@ std::string KitFile(const char* relative)
     return WindowsPath(std::string(KIT_WORK) + "/" + relative);
 }
 
-// One run of a program; the destructor ends it when a test left it running.
-class ExampleRun {
-public:
-    ExampleRun(const std::string& program, const std::string& arguments)
-    {
-        std::string commandLine = "\"" + program + "\" " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &info)) {
-            process_.Reset(info.hProcess);
-            CloseHandle(info.hThread);
-            id_ = info.dwProcessId;
-        }
-    }
-    ~ExampleRun()
-    {
-        if (Running()) {
-            TerminateProcess(process_.Get(), 0xDEAD);
-            WaitForSingleObject(process_.Get(), kExitTimeoutMs);
-        }
-    }
-    ExampleRun(const ExampleRun&) = delete;
-    ExampleRun& operator=(const ExampleRun&) = delete;
-
-    bool Started() const { return static_cast<bool>(process_); }
-    DWORD Id() const { return id_; }
-    bool Running() const { return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
-
-    // Waits up to `ms` answering this thread's messages (a preview's parent
-    // lives here); false as soon as the program has ended.
-    bool StillRunningAfter(DWORD ms) const
-    {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&message);
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= ms)
-                return Running();
-            const HANDLE process = process_.Get();
-            if (MsgWaitForMultipleObjects(1, &process, FALSE, ms - elapsed, QS_ALLINPUT) == WAIT_OBJECT_0)
-                return false;
-        }
-    }
-
-    // Polls `found` until it answers something, while the program runs.
-    template <typename Find>
-    auto WaitFor(Find found) const -> decltype(found())
-    {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < kWindowTimeoutMs) {
-            if (auto result = found())
-                return result;
-            if (!StillRunningAfter(kPollMs))
-                return found();
-        }
-        return {};
-    }
-
-    // The exit code once the program has ended within the bound.
-    bool WaitForExit(DWORD& code) const
-    {
-        return !StillRunningAfter(kExitTimeoutMs) && GetExitCodeProcess(process_.Get(), &code);
-    }
-
-private:
-    OwnedHandle process_;
-    DWORD id_ = 0;
-};
-
-void ExpectExitsWith(const ExampleRun& run, DWORD expected)
+void ExpectExitsWith(const ProgramRun& run, DWORD expected)
 {
-    DWORD code = 0;
-    ASSERT_TRUE(run.WaitForExit(code)) << "the program did not end";
-    EXPECT_EQ(expected, code);
+    const std::optional<DWORD> code = run.WaitForExit();
+    ASSERT_TRUE(code) << "the program did not end";
+    EXPECT_EQ(expected, *code);
 }
 
-// What an area of the screen shows: its pixels of the examples' colours
-// (anything neither black nor grey) and a fingerprint of the whole.
-struct Picture {
-    std::size_t coloured = 0;
-    std::uint64_t fingerprint = 0;
-};
-
-Picture TakePicture(const RECT& area)
-{
-    Picture picture;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    const HDC screen = GetDC(nullptr);
-    const OwnedMemoryDC memory(CreateCompatibleDC(screen));
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const OwnedBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (width > 0 && height > 0 && memory && bitmap && bits) {
-        SelectionSlot selected(memory.Get());
-        selected.Select(bitmap.Get());
-        if (BitBlt(memory.Get(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
-            GdiFlush();
-            picture.fingerprint = 14695981039346656037ull;  // FNV-1a
-            const auto* pixel = static_cast<const std::uint32_t*>(bits);
-            for (int i = 0; i < width * height; ++i) {
-                const std::uint32_t rgb = pixel[i] & 0x00FFFFFF;
-                const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-                if (r != g || g != b)
-                    ++picture.coloured;
-                picture.fingerprint = (picture.fingerprint ^ rgb) * 1099511628211ull;
-            }
-        }
-    }
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
-
-// True once the window shows colour and then a different picture: the
-// example draws, and what it draws moves.
-bool DrawsAndMoves(const ExampleRun& run, HWND window)
+// True once the window shows colour (the examples' colours: anything
+// neither black nor grey) and then a different picture: the example draws,
+// and what it draws moves.
+bool DrawsAndMoves(const ProgramRun& run, HWND window)
 {
     RECT area = {};
     if (!GetWindowRect(window, &area))
         return false;
-    const Picture first = run.WaitFor([&] {
-        const Picture p = TakePicture(area);
-        return p.coloured > 0 ? std::optional<Picture>(p) : std::nullopt;
-    }).value_or(Picture{});
-    if (first.coloured == 0)
+    const ScreenPicture first = run.WaitFor([&] {
+        ScreenPicture p = TakeScreenPicture(area);
+        return p.Coloured() > 0 ? std::optional<ScreenPicture>(std::move(p)) : std::nullopt;
+    }).value_or(ScreenPicture{});
+    if (first.Coloured() == 0)
         return false;
-    return run.WaitFor([&] { return TakePicture(area).fingerprint != first.fingerprint; });
-}
-
-bool PressKey(const ExampleRun& run, WORD key)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    const bool down = SendInput(1, &input, sizeof input) == 1;
-    run.StillRunningAfter(kKeyHoldMs);
-    input.ki.dwFlags = KEYEVENTF_KEYUP;
-    return SendInput(1, &input, sizeof input) == 1 && down;
+    return run.WaitFor([&] { return TakeScreenPicture(area).Fingerprint() != first.Fingerprint(); });
 }
 
 // zorvik.dll in the Windows directory, where it must be to load, for the
@@ -292,7 +162,7 @@ protected:
     KeptRegistryValue noPassword_{kDesktopKey, "ScreenSaveUsePassword"};
 };
 
-HWND VisibleWindowOf(const ExampleRun& run, const char* title)
+HWND VisibleWindowOf(const ProgramRun& run, const char* title)
 {
     return FindProcessWindow(run.Id(), nullptr, title, true);
 }
@@ -301,9 +171,9 @@ HWND VisibleWindowOf(const ExampleRun& run, const char* title)
 TEST_P(ExampleTest, SaverDrawsAndAKeyClosesIt)
 {
     ASSERT_TRUE(threshold_.SetNumber(kKeyboardOnly) && noPassword_.SetNumber(0));
-    ExampleRun run(Program(), "/s");
+    ProgramRun run(Program(), "/s");
     ASSERT_TRUE(run.Started());
-    const HWND saver = run.WaitFor([&] { return VisibleWindowOf(run, "SaverWindow"); });
+    const HWND saver = run.WaitFor([&] { return VisibleWindowOf(run, kSaverTitle); });
     ASSERT_NE(nullptr, saver) << "no visible saver window";
     RECT area = {};
     ASSERT_TRUE(GetWindowRect(saver, &area));
@@ -311,7 +181,7 @@ TEST_P(ExampleTest, SaverDrawsAndAKeyClosesIt)
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), area.bottom - area.top);
     EXPECT_TRUE(DrawsAndMoves(run, saver)) << "the saver shows no moving picture";
     ASSERT_TRUE(run.WaitFor([&] { return GetForegroundWindow() == saver; }));
-    ASSERT_TRUE(PressKey(run, 'A'));
+    ASSERT_TRUE(run.PressKey('A'));
     ExpectExitsWith(run, 2);
 }
 
@@ -321,10 +191,10 @@ TEST_P(ExampleTest, PreviewsInTheNamedWindow)
 {
     HostWindow host;
     ASSERT_NE(nullptr, host.Get());
-    ExampleRun run(Program(), "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host.Get())));
+    ProgramRun run(Program(), "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host.Get())));
     ASSERT_TRUE(run.Started());
     const HWND preview = run.WaitFor([&] {
-        const HWND child = FindWindowExA(host.Get(), nullptr, nullptr, "SaverPreview");
+        const HWND child = FindWindowExA(host.Get(), nullptr, nullptr, kPreviewTitle);
         return child && IsWindowVisible(child) ? child : nullptr;
     });
     ASSERT_NE(nullptr, preview) << "no preview inside the window";
@@ -371,9 +241,9 @@ Page CurrentPage(HWND sheet)
 TEST_P(ExampleTest, SheetShowsItsOwnPageThenTheGeneralPage)
 {
     const Example& example = GetParam();
-    ExampleRun run(Program(), "/c");
+    ProgramRun run(Program(), "/c");
     ASSERT_TRUE(run.Started());
-    const HWND sheet = run.WaitFor([&] { return VisibleWindowOf(run, "Screen Saver Properties"); });
+    const HWND sheet = run.WaitFor([&] { return VisibleWindowOf(run, kSheetTitle); });
     ASSERT_NE(nullptr, sheet) << "no configuration sheet";
     const HWND tabs = FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr);
     ASSERT_NE(nullptr, tabs);
@@ -390,7 +260,7 @@ TEST_P(ExampleTest, SheetShowsItsOwnPageThenTheGeneralPage)
         ASSERT_NE(nullptr, preview) << "no preview inside the page's monitor control";
         char title[32] = {};
         GetWindowTextA(preview, title, sizeof title);
-        EXPECT_STREQ("SaverPreview", title);
+        EXPECT_STREQ(kPreviewTitle, title);
         EXPECT_TRUE(DrawsAndMoves(run, preview)) << "the page's preview shows no moving picture";
         SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
     }
@@ -408,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, ::testing::ValuesIn(kExamples),
 TEST(BareClientTest, WarnsAboutTheMissingResourcesWhenTheDialogOpens)
 {
     const Watchdog watchdog(120000);
-    ExampleRun run(KitFile("bare/minimal_bare.scr"), "/c");
+    ProgramRun run(KitFile("bare/minimal_bare.scr"), "/c");
     ASSERT_TRUE(run.Started());
-    const HWND box = run.WaitFor([&] { return FindProcessWindow(run.Id(), "#32770", "Zorvik", true); });
+    const HWND box = run.WaitFor([&] { return FindProcessWindow(run.Id(), kDialogClass, "Zorvik", true); });
     ASSERT_NE(nullptr, box) << "no message box captioned \"Zorvik\"";
     char text[256] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -418,9 +288,8 @@ TEST(BareClientTest, WarnsAboutTheMissingResourcesWhenTheDialogOpens)
     EXPECT_EQ(nullptr, GetWindow(box, GW_OWNER));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     // Without its templates the dialog cannot open: the run ends, with no sheet.
-    DWORD code = 0;
-    ASSERT_TRUE(run.WaitForExit(code)) << "the client did not end after the box";
-    EXPECT_EQ(nullptr, FindProcessWindow(run.Id(), nullptr, "Screen Saver Properties", false));
+    ASSERT_TRUE(run.WaitForExit()) << "the client did not end after the box";
+    EXPECT_EQ(nullptr, FindProcessWindow(run.Id(), nullptr, kSheetTitle, false));
 }
 
 }  // namespace

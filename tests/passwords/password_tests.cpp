@@ -7,6 +7,7 @@
 #include "saver/passwords.h"
 #include "saver/saver_window_state.h"
 #include "support/framework_prefs.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+using testbed::kDesktopKey;
 constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
 
 constexpr char kTimerLine[] = "NeedPassword? Checking the timer";

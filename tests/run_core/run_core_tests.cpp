@@ -13,6 +13,7 @@
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 #include "support/framework_prefs.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr char kWindowClass[] = "RunCoreTestWindow";
-constexpr char kHostClass[] = "tevrin";      // the preview host's main window
+using testbed::kHostClass;  // the preview host's main window
 constexpr char kHostProgram[] = "tevrin";    // the host's name: never started as a bare file
 constexpr char kHostProgramFile[] = "tevrin.exe";  // the host's program file, started beside the program
 constexpr char kBehaviourVariable[] = "FAKE_TEVRIN_BEHAVIOUR";

@@ -17,6 +17,7 @@
 #include "support/named_rows.h"
 #include "support/framework_prefs.h"
 #include "support/registry_value.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +79,13 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr char kSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+using testbed::kDesktopKey;
+using testbed::kSaversKey;
+using testbed::kSheetTitle;
 constexpr char kThresholdValue[] = "Mouse Threshold";
 constexpr char kDelayValue[] = "Password Delay";
 constexpr char kActiveConfigValue[] = "Active Config";
 constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
-constexpr char kSheetTitle[] = "Screen Saver Properties";
 constexpr char kPlainParentClass[] = "SaverProcTestParent";
 constexpr DWORD kWatchdogMs = 30000;
 // How long something that is to happen (a close, a tick, the foreground) may
@@ -620,9 +621,9 @@ protected:
 
     Watchdog watchdog_{kWatchdogMs};
     DebugOutputCapture log_;
-    KeptRegistryValue threshold_{kSettingsKey, kThresholdValue};
-    KeptRegistryValue delay_{kSettingsKey, kDelayValue};
-    KeptRegistryValue activeConfig_{kSettingsKey, kActiveConfigValue};
+    KeptRegistryValue threshold_{kSaversKey, kThresholdValue};
+    KeptRegistryValue delay_{kSaversKey, kDelayValue};
+    KeptRegistryValue activeConfig_{kSaversKey, kActiveConfigValue};
     KeptRegistryValue usePassword_{kDesktopKey, kUsePasswordValue};
     std::vector<HWND> windows_;
     UINT_PTR sheetTimer_ = 0;
@@ -833,7 +834,7 @@ class SaverProcRealInput : public SaverProcTest, public testing::WithParamInterf
 TEST_P(SaverProcRealInput, Closes)
 {
     Conditions setup;
-    setup.threshold = 999999;  // moves of the real cursor do not count here
+    setup.threshold = testbed::kKeyboardOnly;  // moves of the real cursor do not count here
     Prepare(setup);
     HWND saver = MakeSaver();
     BringToFront(saver);
