@@ -3,6 +3,7 @@
 // and the display mode, and ended with real input.
 #include "support/program_run.h"
 #include "support/registry_value.h"
+#include "support/scratch_folder.h"
 #include "support/screen_picture.h"
 #include "support/test_constants.h"
 #include "support/win32_test_support.h"
@@ -332,42 +333,6 @@ bool LooksLikeTrails(const ScreenPicture& picture)
     const std::size_t coloured = picture.Coloured(GetSysColor(COLOR_DESKTOP));
     return picture.Taken() && coloured >= kMinTrailPixels && picture.Black() > coloured;
 }
-
-// A plain top-level window of the test: a preview's parent, or the
-// foreground window a configuration run takes as the sheet's owner.
-class TestWindow {
-public:
-    TestWindow(int x, int y, int width, int height)
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        windowClass.lpszClassName = "ProgramTestWindow";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, windowClass.lpszClassName, "Program test", WS_POPUP | WS_VISIBLE, x, y, width,
-                                  height, nullptr, nullptr, windowClass.hInstance, nullptr);
-        PumpMessages(0);
-    }
-    ~TestWindow()
-    {
-        if (window_ && IsWindow(window_))
-            DestroyWindow(window_);
-    }
-    TestWindow(const TestWindow&) = delete;
-    TestWindow& operator=(const TestWindow&) = delete;
-
-    HWND Get() const { return window_; }
-    // Destroys the window now; its children, whatever process made them, go with it.
-    void Destroy()
-    {
-        DestroyWindow(window_);
-        window_ = nullptr;
-    }
-
-private:
-    HWND window_ = nullptr;
-};
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -859,44 +824,6 @@ TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheConfiguration)
 
 // --- The whole road of a saver run ---------------------------------------------
 
-// A folder of its own for one run: the program with the fake password
-// component beside it, removed with all it holds at the end.
-class RunFolder {
-public:
-    RunFolder()
-    {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "vintrelle-road-" + std::to_string(GetCurrentProcessId()) + "-" +
-                std::to_string(GetTickCount());
-        made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
-    }
-    ~RunFolder()
-    {
-        if (!made_)
-            return;
-        WIN32_FIND_DATAA found = {};
-        const HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    DeleteFileA(File(found.cFileName).c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(path_.c_str());
-    }
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
-
-    bool Made() const { return made_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-    bool made_ = false;
-};
-
 std::string ReadFileText(const std::string& path)
 {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -912,12 +839,14 @@ std::string ReadFileText(const std::string& path)
 
 TEST_F(ProgramTest, TheRoadOfASaverRun)
 {
-    RunFolder folder;
+    // A folder of its own for the run: the program with the fake password
+    // component beside it.
+    const ScratchFolder folder("vintrelle-road");
     ASSERT_TRUE(folder.Made());
-    const std::string program = folder.File(VINTRELLE_PROGRAM);
+    const std::string program = folder / VINTRELLE_PROGRAM;
     ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), program.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA((BesideProgram(ROAD_PASSWORD_CPL)).c_str(), folder.File("PASSWORD.CPL").c_str(), FALSE));
-    const std::string note = folder.File(ROAD_VERIFY_NOTE);
+    ASSERT_TRUE(folder.Copy(BesideProgram(ROAD_PASSWORD_CPL), "PASSWORD.CPL"));
+    const std::string note = folder / ROAD_VERIFY_NOTE;
 
     // The password is due at once; the mouse counts beyond the threshold.
     const KeptRegistryValue usePassword(kDesktopKey, "ScreenSaveUsePassword");

@@ -56,16 +56,6 @@ constexpr DWORD kWindowCapMs = 60000;
 constexpr DWORD kExitCapMs = 30000;
 constexpr DWORD kNoExitCode = 0xFFFFFFFF;
 
-// A path of the build machine as this Windows program sees it.
-std::string WindowsPath(const std::string& path)
-{
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/')
-            c = '\\';
-    return windows;
-}
-
 const std::string kWork = WindowsPath(INSTALLER_WORK);
 const std::string kPackage = kWork + "\\vintrelle.msi";
 const std::string kNextPackage = kWork + "\\vintrelle-next.msi";
@@ -529,36 +519,6 @@ bool EndDemo(const ProgramRun& saver)
     return false;
 }
 
-// A plain window of the test, for a preview to live in.
-class PreviewParent {
-public:
-    PreviewParent()
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        windowClass.lpszClassName = "InstallerTestParent";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, windowClass.lpszClassName, "Installer test", WS_POPUP | WS_VISIBLE, 100, 100,
-                                  240, 180, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ~PreviewParent() { Destroy(); }
-    PreviewParent(const PreviewParent&) = delete;
-    PreviewParent& operator=(const PreviewParent&) = delete;
-
-    HWND Get() const { return window_; }
-    void Destroy()
-    {
-        if (window_)
-            DestroyWindow(window_);
-        window_ = nullptr;
-    }
-
-private:
-    HWND window_ = nullptr;
-};
-
 // The items of Tevrin's list of savers, asked in the wide form: across
 // processes Wine hands the narrow form's text over in the wrong form.
 std::vector<std::string> ListedSavers(HWND host)
@@ -633,7 +593,7 @@ TEST_F(InstalledTest, PutsEachPieceWhereTheSystemLooksForIt)
 // window of this test and ends with 2 when the window goes.
 TEST_F(InstalledTest, SaverPreviewsFromTheSystemFolder)
 {
-    PreviewParent parent;
+    TestWindow parent;
     ASSERT_NE(nullptr, parent.Get());
     const ProgramRun saver(SystemFolder() + "\\vintrelle.scr",
                            "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(parent.Get())));

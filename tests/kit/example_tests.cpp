@@ -29,16 +29,6 @@ constexpr int kFullSpeedBox = 2010;
 constexpr int kFullMonitor = 2011;
 constexpr int kGeneralSensitivity = 3632;
 
-// A path of the build machine as this Windows program sees it.
-std::string WindowsPath(const std::string& path)
-{
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/')
-            c = '\\';
-    return windows;
-}
-
 std::string KitFile(const char* relative)
 {
     return WindowsPath(std::string(KIT_WORK) + "/" + relative);
@@ -94,36 +84,6 @@ public:
 private:
     std::string path_;
     bool installed_ = false;
-};
-
-// A plain window of the test, for a preview to live in.
-class HostWindow {
-public:
-    HostWindow()
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        windowClass.lpszClassName = "ExampleTestHost";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, windowClass.lpszClassName, "Example test", WS_POPUP | WS_VISIBLE, 100, 100, 240,
-                                  180, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    ~HostWindow() { Destroy(); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-
-    HWND Get() const { return window_; }
-    void Destroy()
-    {
-        if (window_)
-            DestroyWindow(window_);
-        window_ = nullptr;
-    }
-
-private:
-    HWND window_ = nullptr;
 };
 
 // One example program as the tests run it.
@@ -189,7 +149,7 @@ TEST_P(ExampleTest, SaverDrawsAndAKeyClosesIt)
 // and ends with 2 when the window goes.
 TEST_P(ExampleTest, PreviewsInTheNamedWindow)
 {
-    HostWindow host;
+    TestWindow host;
     ASSERT_NE(nullptr, host.Get());
     ProgramRun run(Program(), "/p " + std::to_string(reinterpret_cast<std::uintptr_t>(host.Get())));
     ASSERT_TRUE(run.Started());

@@ -111,6 +111,36 @@ bool SettleCursor(POINT at, DWORD capMs)
     return false;
 }
 
+std::string WindowsPath(const std::string& path)
+{
+    std::string windows = "Z:" + path;
+    for (char& c : windows) {
+        if (c == '/')
+            c = '\\';
+    }
+    return windows;
+}
+
+TestWindow::TestWindow(int x, int y, int width, int height)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = "VintrelleTestWindow";
+    RegisterClassA(&windowClass);  // fails harmlessly for the second window
+    window_ = CreateWindowExA(0, windowClass.lpszClassName, "Test window", WS_POPUP | WS_VISIBLE, x, y, width, height,
+                              nullptr, nullptr, windowClass.hInstance, nullptr);
+    PumpMessages(0);
+}
+
+void TestWindow::Destroy()
+{
+    if (window_ && IsWindow(window_))
+        DestroyWindow(window_);
+    window_ = nullptr;
+}
+
 std::string ProgramDirectory()
 {
     char path[MAX_PATH] = {};

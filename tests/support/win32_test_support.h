@@ -40,6 +40,27 @@ bool SetDisplayMode(const DisplayMode& mode);
 std::string ToString(const DisplayMode& mode);  // "800x600x16"
 inline void PrintTo(const DisplayMode& mode, std::ostream* out) { *out << ToString(mode); }
 
+// A path of the build machine (Linux, "/a/b") as a Windows program under
+// Wine sees it ("Z:\a\b").
+std::string WindowsPath(const std::string& path);
+
+// A plain grey pop-up window of the test: a preview's parent, an owner, a
+// window in the foreground. Visible from the start; destroyed when it goes.
+class TestWindow {
+public:
+    explicit TestWindow(int x = 100, int y = 100, int width = 240, int height = 180);
+    ~TestWindow() { Destroy(); }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Get() const { return window_; }
+    // Destroys the window now; its children, whatever process made them, go with it.
+    void Destroy();
+
+private:
+    HWND window_ = nullptr;
+};
+
 // The folder this test program runs from, without a trailing backslash.
 std::string ProgramDirectory();
 // `name` in that folder (a relative path goes from there).
