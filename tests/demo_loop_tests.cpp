@@ -5,6 +5,7 @@
 #include "effect/effect_host.h"
 #include "effect/effect_platform.h"
 #include "effect/trails.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr char kClassName[] = "OpenGL";
+constexpr const char* kClassName = testbed::kEffectClass;
 constexpr DisplayMode kDemoMode = {800, 600, 16};
 
 // A loop that ignores what it was sent is ended by a quit message after this

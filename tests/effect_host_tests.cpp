@@ -4,6 +4,7 @@
 #include "effect/effect_host.h"
 #include "effect/effect_platform.h"
 #include "effect/trails.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <GL/gl.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr char kClassName[] = "OpenGL";
+constexpr const char* kClassName = testbed::kEffectClass;
 constexpr char kTitle[] = "Effect host test";
 constexpr DisplayMode kFullScreenMode = {800, 600, 16};
 // The virtual desktop offers no such mode, so the change is refused.

@@ -5,6 +5,7 @@
 #include "framework/framework_state.h"
 #include "framework/zorvik.h"
 #include "support/framework_prefs.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr char kKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+constexpr const char* kKeyPath = testbed::kSaversKey;
 
 using Bytes = std::vector<BYTE>;
 

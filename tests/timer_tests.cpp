@@ -11,6 +11,7 @@
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 #include "support/framework_prefs.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ constexpr char kInfiniteDelay[] = "Thread: infinite delay specified, so posting 
 constexpr char kClosingDown[] = "SCRINTERNAL_HADENOUGH: closing down thread...";
 constexpr char kDisappeared[] = "SCRINTERNAL_HADENOUGH: strangely, the timer has disappeared!";
 constexpr char kWorkerEnds[] = "Thread coming to an end. Deleting threaddata";
-constexpr char kNotAllEnded[] = "Not all threads have terminated!";
+using testbed::kNotAllEnded;
 
 using Texts = std::vector<std::string>;
 

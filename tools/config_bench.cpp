@@ -18,6 +18,7 @@
 #include "framework/mode_callbacks.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
+#include "support/test_constants.h"
 
 #include <windows.h>
 #include <prsht.h>
@@ -67,7 +68,7 @@ void CALLBACK CancelSheet(HWND, UINT, UINT_PTR timer, DWORD)
             continue;
         char caption[64] = {};
         GetWindowTextA(window, caption, sizeof caption);
-        if (lstrcmpA(caption, "Screen Saver Properties") != 0)
+        if (lstrcmpA(caption, testbed::kSheetTitle) != 0)
             continue;
         KillTimer(nullptr, timer);
         PropSheet_PressButton(window, PSBTN_CANCEL);

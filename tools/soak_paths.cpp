@@ -11,6 +11,7 @@
 #include "resources/zorvik_res.h"
 #include "saver/passwords.h"
 #include "support/registry_value.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 #include "tests/passwords/fake_components.h"
 
@@ -27,8 +28,8 @@ namespace {
 constexpr DWORD kStepCapMs = 20000;
 constexpr LRESULT kTickPeriodMs = 10;
 constexpr long kTicksPerWindow = 3;
-constexpr char kSheetTitle[] = "Screen Saver Properties";
-constexpr char kSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
+using testbed::kSheetTitle;
+constexpr const char* kSettingsKey = testbed::kSaversKey;
 constexpr const char* kSettingNames[] = {"Password Delay",        "Password Delay Index", "Mouse Threshold",
                                          "Mouse Threshold Index", "Mouse Corners",        "Mute Sound",
                                          "Active Config"};

@@ -16,6 +16,7 @@
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
 #include "support/screen_picture.h"
+#include "support/test_constants.h"
 #include "support/win32_test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr char kKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
-constexpr char kSheetCaption[] = "Screen Saver Properties";
+constexpr const char* kKeyPath = testbed::kSaversKey;
+constexpr const char* kSheetCaption = testbed::kSheetTitle;
 constexpr DWORD kChanged = 0xD001;
 constexpr DWORD kApplied = 0xE001;
 constexpr DWORD kWaitMs = 5000;      // for a window to appear or go: far beyond what it takes

@@ -21,7 +21,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 using testbed::kDesktopKey;
-constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
+using testbed::kUsePasswordValue;
 
 constexpr char kTimerLine[] = "NeedPassword? Checking the timer";
 constexpr char kWithinDelayLine[] = "Nope, we're within the delay...";

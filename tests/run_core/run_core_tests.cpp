@@ -44,7 +44,7 @@ constexpr char kHostInitFailed[] =
 constexpr char kHostNotFound[] = "Tevrin could not be found.";
 constexpr char kHostNoChild[] = "Tevrin was there, but not its child. Check you have the latest version.";
 constexpr char kPrefsRefused[] = "You are not allowed to set prefs while screensaver is running";
-constexpr char kNotAllEnded[] = "Not all threads have terminated!";
+using testbed::kNotAllEnded;
 
 // What the fake mode callbacks answer.
 constexpr INT_PTR kDialogAnswer = 31;

@@ -85,7 +85,7 @@ using testbed::kSheetTitle;
 constexpr char kThresholdValue[] = "Mouse Threshold";
 constexpr char kDelayValue[] = "Password Delay";
 constexpr char kActiveConfigValue[] = "Active Config";
-constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
+using testbed::kUsePasswordValue;
 constexpr char kPlainParentClass[] = "SaverProcTestParent";
 constexpr DWORD kWatchdogMs = 30000;
 // How long something that is to happen (a close, a tick, the foreground) may

@@ -12,6 +12,8 @@ namespace testbed {
 inline constexpr char kSaversKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
 // The desktop's screensaver values: SCRNSAVE.EXE, ScreenSaveActive, ...
 inline constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+// The desktop's value that asks for the password on the saver's end.
+inline constexpr char kUsePasswordValue[] = "ScreenSaveUsePassword";
 // The hot-corner agent's settings.
 inline constexpr char kAgentKey[] = "Software\\Vintrelle\\Hovlen";
 
@@ -31,6 +33,8 @@ inline constexpr char kHostClass[] = "tevrin";
 inline constexpr int kHostSaverList = 101;
 
 // --- Values -------------------------------------------------------------------
+// What the end of a run says when a saver window's timer thread did not end.
+inline constexpr char kNotAllEnded[] = "Not all threads have terminated!";
 // A mouse threshold no pointer move reaches: only keys end the saver.
 inline constexpr DWORD kKeyboardOnly = 999999;
 
