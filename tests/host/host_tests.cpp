@@ -203,11 +203,19 @@ std::vector<std::string> ListedNames(HWND host)
     return names;
 }
 
+// The selected item's text. The host refills its list when its search for
+// savers ends, which moves the items: the selection and its text are read
+// again until the list held still around them.
 std::string SelectedName(HWND host)
 {
     HWND list = GetDlgItem(host, kSaverList);
-    const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    return index < 0 ? "(no selection)" : ListItem(list, index);
+    for (;;) {
+        const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+        const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
+        const std::string name = index < 0 ? "(no selection)" : ListItem(list, index);
+        if (SendMessageA(list, CB_GETCOUNT, 0, 0) == count && SendMessageA(list, CB_GETCURSEL, 0, 0) == index)
+            return name;
+    }
 }
 
 // --- The user's hands: real input through the system's queue --------------------

@@ -34,12 +34,22 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& arguments,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     // Without a whole line the system finds the file as the command line
-    // names it, so a bare name such as "msiexec.exe" is searched for.
-    if (!CreateProcessA(wholeLine ? program.c_str() : nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    // names it, so a bare name such as "msiexec.exe" is searched for. Wine
+    // now and then fails a start on a busy machine with an internal error
+    // (seen once in a full run of both suites): that one is tried again.
+    constexpr int kStartAttempts = 3;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (CreateProcessA(wholeLine ? program.c_str() : nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+            startError_ = 0;
+            break;
+        }
         startError_ = GetLastError();
-        return;
+        if (startError_ != ERROR_INTERNAL_ERROR)
+            return;
     }
+    if (startError_ != 0)
+        return;
     CloseHandle(info.hThread);
     process_ = info.hProcess;
     id_ = info.dwProcessId;
