@@ -67,6 +67,8 @@ constexpr UINT kSystemTimer = 0x0118;
 
 constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchPeriodMs = 100;
+// The start's preview, once the window has waited for input the first time.
+constexpr UINT_PTR kFirstPreviewTimer = 2;
 // How long a second start waits for the first host's window to appear.
 constexpr DWORD kFirstHostWaitMs = 5000;
 constexpr DWORD kCopyDataWaitMs = 5000;
@@ -130,6 +132,7 @@ struct Host {
     bool statusIsMinutes = false;
     bool closing = false;
     bool asking = false;  // the question before closing is up
+    bool firstPreviewDue = false;  // the start's preview waits for its timer
     DWORD closingTick = 0;
 
     std::unique_ptr<host::PreviewSlot> preview;
@@ -290,6 +293,7 @@ void SayNotStarted(Host& host, const std::string& path, DWORD error)
 
 void PreviewShown(Host& host)
 {
+    host.firstPreviewDue = false;
     if (!host.shown.saver) {
         host.preview->End(host::AreaNote::NoSaver);
         return;
@@ -530,6 +534,12 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         Command(*host, wParam, lParam);
         return 0;
     case WM_TIMER:
+        if (wParam == kFirstPreviewTimer) {
+            KillTimer(window, kFirstPreviewTimer);
+            if (host->firstPreviewDue && !host->closing)
+                PreviewShown(*host);
+            return 0;
+        }
         if (wParam == kWatchTimer) {
             if (const DWORD arrived = host->preview->Watch(); arrived && !host->closing)
                 PreviewArrived(*host, arrived);
@@ -954,10 +964,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     ShowWindow(host.main, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(host.main);
     SetFocus(host.list);
-    // The shown saver's preview at once; a saver that started the host with
-    // "/p Tevrin" puts its own preview in the area instead.
-    if (!host::StartedForAPreview(commandLine))
-        PreviewShown(host);
+    // The shown saver's preview at once, as soon as the window is ready for
+    // input: starting a saver takes about as long as the window itself, and
+    // a timer's message comes only once the queue is empty. Without a saver
+    // the area says so now. A saver that started the host with "/p Tevrin"
+    // puts its own preview in the area instead.
+    if (!host::StartedForAPreview(commandLine)) {
+        if (host.shown.saver && !host.shown.saver->empty()) {
+            host.firstPreviewDue = true;
+            SetTimer(host.main, kFirstPreviewTimer, USER_TIMER_MINIMUM, nullptr);
+        } else {
+            PreviewShown(host);
+        }
+    }
 
     // The savers in the folders are looked for beside the window: it is
     // ready for input meanwhile.

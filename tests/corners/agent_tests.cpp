@@ -27,6 +27,7 @@
 #include <windows.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -908,20 +909,27 @@ TEST_F(PageTest, ACornerChangedOnThePageActsAtOnce)
 // --- The agent's settings window ---------------------------------------------------
 
 // Whether the window's caption is drawn active: nearer the active caption
-// colour than the inactive one, where the caption's text begins.
+// colours than the inactive ones, just left of the close button, where
+// neither the icon nor the short title is drawn.
 bool CaptionLooksActive(HWND window)
 {
     RECT frame{};
     GetWindowRect(window, &frame);
+    const int x = frame.right - GetSystemMetrics(SM_CXFIXEDFRAME) - GetSystemMetrics(SM_CXSIZE) - 4;
     const int y = frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
     HDC screen = GetDC(nullptr);
-    const COLORREF pixel = GetPixel(screen, frame.left + GetSystemMetrics(SM_CXSIZE) + 8, y);
+    const COLORREF pixel = GetPixel(screen, x, y);
     ReleaseDC(nullptr, screen);
-    auto distance = [&](COLORREF colour) {
-        return std::abs(GetRValue(pixel) - GetRValue(colour)) + std::abs(GetGValue(pixel) - GetGValue(colour)) +
-               std::abs(GetBValue(pixel) - GetBValue(colour));
+    // A caption may run from one colour to its gradient's.
+    auto distance = [&](int plain, int gradient) {
+        auto from = [&](COLORREF colour) {
+            return std::abs(GetRValue(pixel) - GetRValue(colour)) + std::abs(GetGValue(pixel) - GetGValue(colour)) +
+                   std::abs(GetBValue(pixel) - GetBValue(colour));
+        };
+        return std::min(from(GetSysColor(plain)), from(GetSysColor(gradient)));
     };
-    return distance(GetSysColor(COLOR_ACTIVECAPTION)) < distance(GetSysColor(COLOR_INACTIVECAPTION));
+    return distance(COLOR_ACTIVECAPTION, COLOR_GRADIENTACTIVECAPTION) <
+           distance(COLOR_INACTIVECAPTION, COLOR_GRADIENTINACTIVECAPTION);
 }
 
 class SettingsTest : public PageTest {

@@ -25,9 +25,21 @@ winebed_arch() {
 }
 winebed_arch "${WINEBED_ARCH:-x86_64}"
 
+# Wine's own fonts (Marlett for the caption buttons, Tahoma for "MS Shell
+# Dlg"), which Debian's Wine does not find in its data folder: put in the
+# prefix's Fonts folder, where every Wine process looks.
+winebed_fonts() {
+    local fonts="$1/drive_c/windows/Fonts" font
+    [ -d "$fonts" ] || return 0
+    for font in /usr/share/wine/fonts/*; do
+        [ -e "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/" 2>/dev/null || true
+    done
+}
+
 # Makes the prefix once (6-14 s) and marks it ready; later calls return at once.
 winebed_prefix() {
     local prefix=$1
+    winebed_fonts "$prefix"
     [ -f "$prefix/.vintrelle-ready" ] && return 0
     mkdir -p "$(dirname "$prefix")"
     (
@@ -43,6 +55,7 @@ winebed_prefix() {
             exit 1
         "$WINESERVER" -k >/dev/null 2>&1
         "$WINESERVER" -w
+        winebed_fonts "$prefix"
         touch "$prefix/.vintrelle-ready"
     ) 9>"$prefix.lock"
 }
