@@ -8,8 +8,10 @@ VINTRELLE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_PACKAGES="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++ cmake make googletest ccache"
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/vintrelle/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VINTRELLE_ROOT}
-# fonts-wine: Wine's own fonts (caption buttons, the dialog font); without
-# them, windows in screenshots show letters where the glyphs belong. wixl and
+# fonts-wine: Wine's own fonts (caption buttons, the dialog font), which the
+# test beds copy into each prefix (Debian's Wine does not look for them where
+# the package puts them); without them, windows show letters where the glyphs
+# belong. wixl and
 # msitools: the Windows Installer packages and their tests.
 RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools"
 # The native fuzz build of the framework's pure parts (tools/fuzz): clang
