@@ -209,13 +209,18 @@ std::vector<std::string> ListedNames(HWND host)
 std::string SelectedName(HWND host)
 {
     HWND list = GetDlgItem(host, kSaverList);
-    for (;;) {
+    // A host refills its list a few times at most; a list that never holds
+    // still gives what it showed last, for the test to report.
+    constexpr int kReads = 100;
+    std::string name;
+    for (int read = 0; read < kReads; ++read) {
         const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
         const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
-        const std::string name = index < 0 ? "(no selection)" : ListItem(list, index);
+        name = index < 0 ? "(no selection)" : ListItem(list, index);
         if (SendMessageA(list, CB_GETCOUNT, 0, 0) == count && SendMessageA(list, CB_GETCURSEL, 0, 0) == index)
-            return name;
+            break;
     }
+    return name;
 }
 
 // --- The user's hands: real input through the system's queue --------------------

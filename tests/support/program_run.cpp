@@ -9,15 +9,6 @@ namespace {
 // What a program ended by the test answers, so that it tells from a code of its own.
 constexpr UINT kForcedEndCode = 0xDEAD;
 
-void PumpPending()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& arguments, const std::string& folder,
@@ -79,7 +70,7 @@ bool ProgramRun::StillRunningAfter(DWORD ms) const
         return false;
     const DWORD start = GetTickCount();
     for (;;) {
-        PumpPending();
+        DispatchPending();
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= ms)
             return Running();
@@ -113,7 +104,7 @@ bool ProgramRun::PressKey(WORD key) const
     const bool down = SendKey(key, true);
     // Held as a person holds it, answering this thread meanwhile.
     if (!StillRunningAfter(testbed::kKeyHoldMs))
-        PumpPending();
+        DispatchPending();
     return SendKey(key, false) && down;
 }
 

@@ -11,6 +11,9 @@
 // True when this program runs under Wine rather than Windows.
 bool UnderWine();
 
+// Dispatches the messages the thread has now, without waiting for more.
+void DispatchPending();
+
 // Dispatches the thread's messages for about `ms` milliseconds.
 void PumpMessages(DWORD ms);
 
