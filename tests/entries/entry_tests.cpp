@@ -132,7 +132,10 @@ public:
     // The exit code, or -1 when the client did not end in time.
     long ExitCode() const
     {
-        const std::optional<DWORD> code = run_.WaitForExit(kExitCapMs);
+        // The end of a run can wait out a timer worker's 10 s limit (a
+        // window destroyed under it); the cap leaves room for that on a
+        // busy machine.
+        const std::optional<DWORD> code = run_.WaitForExit(kWindowCapMs);
         return code ? static_cast<long>(*code) : -1;
     }
 
