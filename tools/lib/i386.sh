@@ -122,7 +122,11 @@ i386_enter() {
         ;;
     esac
     I386_TROUBLE=
-    if i386_runs_natively; then
+    # VINTRELLE_EMULATE_I386=1 takes the emulated way even where the kernel
+    # runs 32-bit code, to try on such a machine what others go through.
+    if [ "${VINTRELLE_EMULATE_I386:-}" = 1 ]; then
+        I386_TROUBLE="/usr/lib/wine/wine: not tried (VINTRELLE_EMULATE_I386=1)"
+    elif i386_runs_natively; then
         I386_WAY=natively
         export VINTRELLE_I386_WAY=$I386_WAY
         return 0
