@@ -4,6 +4,12 @@
 //   host_plain_start     beside it, from the start of a trivial program (this
 //                        one, told to end at once) to its end (median)
 //   host_start_to_plain  the ratio of the two, measured in the same run
+//   host_window_start    beside them, from the start of a program that only
+//                        shows a window with one child (this one, told so)
+//                        to its input idle with the window shown (median):
+//                        what any windowed program pays Wine to start
+//   host_start_to_window the host's start over that one: what the host
+//                        itself adds
 //   host_switch_preview  from selecting a saver in the list (an arrow key,
 //                        as the user selects) to its preview window being
 //                        visible in the area (median)
@@ -54,6 +60,16 @@ bool Await(Done done)
     return true;
 }
 
+// A started program is ready once it waits for input with its window of
+// that class shown and holding a child.
+bool AwaitShown(HANDLE process, const char* windowClass, HWND& window)
+{
+    return WaitForInputIdle(process, kCapMs) == 0 && Await([&] {
+               window = FindWindowA(windowClass, nullptr);
+               return window && IsWindowVisible(window) && GetWindow(window, GW_CHILD);
+           });
+}
+
 HWND VisiblePreviewIn(HWND area)
 {
     HWND child = GetWindow(area, GW_CHILD);
@@ -97,12 +113,8 @@ bool MeasureStart(const ScratchFolder& bed, std::vector<double>& times)
         auto run = StartHost(bed);
         if (!run->Started())
             return Fail("cannot start tevrin.exe");
-        const bool idle = WaitForInputIdle(run->Process(), kCapMs) == 0;
         HWND host = nullptr;
-        const bool ready = idle && Await([&] {
-                               host = FindWindowA(kHostClass, nullptr);
-                               return host && IsWindowVisible(host) && GetWindow(host, GW_CHILD);
-                           });
+        const bool ready = AwaitShown(run->Process(), kHostClass, host);
         const double end = Now();
         CloseHost(run);
         if (!ready)
@@ -112,19 +124,59 @@ bool MeasureStart(const ScratchFolder& bed, std::vector<double>& times)
     return true;
 }
 
-// The same start of a program that does nothing: this one, told to end.
-bool MeasurePlain(std::vector<double>& times)
+constexpr char kWindowClass[] = "HostBenchWindow";
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The program that only shows a window with one child, until it is closed.
+int ShowPlainWindow()
+{
+    WNDCLASSA type = {};
+    type.lpfnWndProc = WindowProc;
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    type.lpszClassName = kWindowClass;
+    if (!RegisterClassA(&type))
+        return 1;
+    HWND window = CreateWindowExA(0, kWindowClass, "host-bench", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  400, 300, nullptr, nullptr, type.hInstance, nullptr);
+    if (!window || !CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, window, nullptr,
+                                    type.hInstance, nullptr))
+        return 1;
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 0;
+}
+
+// Starts of this program: told "/q" it ends at once, and a start counts
+// until its end; told "/w" it shows a window, and a start counts until that
+// is ready.
+bool MeasureSelf(const char* option, std::vector<double>& times)
+{
+    const bool windowed = std::string(option) == "/w";
     const std::string self = OwnPath();
     for (int round = 0; round < kStartRounds; ++round) {
         const double start = Now();
-        ProgramRun run(self, "/q");
+        ProgramRun run(self, option);
         if (!run.Started())
             return Fail("cannot start itself");
-        const bool ended = run.WaitForExit(kCapMs).has_value();
+        HWND window = nullptr;
+        const bool ready =
+            windowed ? AwaitShown(run.Process(), kWindowClass, window) : run.WaitForExit(kCapMs).has_value();
         const double end = Now();
-        if (!ended)
-            return Fail("a plain start did not end");
+        if (window)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        if (!ready || !run.WaitForExit(kCapMs))
+            return Fail(windowed ? "its window did not become ready, or did not go" : "a plain start did not end");
         times.push_back(end - start);
     }
     return true;
@@ -190,23 +242,27 @@ bool MeasureSwitch(const ScratchFolder& bed, std::vector<double>& times)
 
 }  // namespace
 
-int main(int argc, char**)
+int main(int argc, char** argv)
 {
-    // The plain start of the comparison ends at once.
+    // The plain start of the comparison ends at once; the windowed one waits.
     if (argc >= 2)
-        return 0;
+        return std::string(argv[1]) == "/w" ? ShowPlainWindow() : 0;
     // What the fakes record of their starts lands beside them, and goes with the folder.
     const ScratchFolder bed("tevrin_bench");
     if (!Lay(bed))
         return Fail("cannot lay out its folder"), 1;
     std::vector<double> start;
     std::vector<double> plain;
+    std::vector<double> window;
     std::vector<double> switches;
-    if (!MeasureStart(bed, start) || !MeasurePlain(plain) || !MeasureSwitch(bed, switches))
+    if (!MeasureStart(bed, start) || !MeasureSelf("/q", plain) || !MeasureSelf("/w", window) ||
+        !MeasureSwitch(bed, switches))
         return 1;
     std::printf("host_start_ready: %.1f ms\n", Median(start) * 1000.0);
     std::printf("host_plain_start: %.1f ms\n", Median(plain) * 1000.0);
     std::printf("host_start_to_plain: %.2f\n", Median(start) / Median(plain));
+    std::printf("host_window_start: %.1f ms\n", Median(window) * 1000.0);
+    std::printf("host_start_to_window: %.2f\n", Median(start) / Median(window));
     std::printf("host_switch_preview: %.1f ms\n", Median(switches) * 1000.0);
     return 0;
 }
