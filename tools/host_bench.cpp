@@ -5,7 +5,7 @@
 //                        one, told to end at once) to its end (median)
 //   host_start_to_plain  the ratio of the two, measured in the same run
 //   host_window_start    beside them, from the start of a program that only
-//                        shows a window with one child (this one, told so)
+//                        shows a window with one child (host-bench-window)
 //                        to its input idle with the window shown (median):
 //                        what any windowed program pays Wine to start
 //   host_start_to_window the host's start over that one: what the host
@@ -19,6 +19,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_constants.h"
 #include "tools/bench_clock.h"
+#include "tools/bench_window.h"
 
 #include <windows.h>
 
@@ -124,62 +125,41 @@ bool MeasureStart(const ScratchFolder& bed, std::vector<double>& times)
     return true;
 }
 
-constexpr char kWindowClass[] = "HostBenchWindow";
-
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// Starts of another program: `ready` tells when a start has come far enough.
+template <typename Ready>
+bool MeasureOther(const std::string& path, const char* arguments, Ready ready, std::vector<double>& times)
 {
-    if (message == WM_DESTROY)
-        PostQuitMessage(0);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// The program that only shows a window with one child, until it is closed.
-int ShowPlainWindow()
-{
-    WNDCLASSA type = {};
-    type.lpfnWndProc = WindowProc;
-    type.hInstance = GetModuleHandleA(nullptr);
-    type.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    type.lpszClassName = kWindowClass;
-    if (!RegisterClassA(&type))
-        return 1;
-    HWND window = CreateWindowExA(0, kWindowClass, "host-bench", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  400, 300, nullptr, nullptr, type.hInstance, nullptr);
-    if (!window || !CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, window, nullptr,
-                                    type.hInstance, nullptr))
-        return 1;
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0)
-        DispatchMessageA(&message);
-    return 0;
-}
-
-// Starts of this program: told "/q" it ends at once, and a start counts
-// until its end; told "/w" it shows a window, and a start counts until that
-// is ready.
-bool MeasureSelf(const char* option, std::vector<double>& times)
-{
-    const bool windowed = std::string(option) == "/w";
-    const std::string self = OwnPath();
     for (int round = 0; round < kStartRounds; ++round) {
         const double start = Now();
-        ProgramRun run(self, option);
+        ProgramRun run(path, arguments);
         if (!run.Started())
-            return Fail("cannot start itself");
-        HWND window = nullptr;
-        const bool ready =
-            windowed ? AwaitShown(run.Process(), kWindowClass, window) : run.WaitForExit(kCapMs).has_value();
+            return Fail("cannot start a program to compare");
+        const bool came = ready(run);
         const double end = Now();
-        if (window)
+        if (HWND window = FindWindowA(kBenchWindowClass, nullptr))
             PostMessageA(window, WM_CLOSE, 0, 0);
-        if (!ready || !run.WaitForExit(kCapMs))
-            return Fail(windowed ? "its window did not become ready, or did not go" : "a plain start did not end");
+        if (!came || !run.WaitForExit(kCapMs))
+            return Fail("a program to compare did not start or did not end");
         times.push_back(end - start);
     }
     return true;
+}
+
+// This program told to end at once: a start counts until its end.
+bool MeasurePlain(std::vector<double>& times)
+{
+    return MeasureOther(OwnPath(), "/q", [](const ProgramRun& run) { return run.WaitForExit(kCapMs).has_value(); },
+                        times);
+}
+
+// The windowed program: a start counts until it is ready as the host is.
+bool MeasureWindow(std::vector<double>& times)
+{
+    const std::string path = FolderOf(OwnPath()) + "\\host-bench-window.exe";
+    return MeasureOther(path, "", [](const ProgramRun& run) {
+        HWND window = nullptr;
+        return AwaitShown(run.Process(), kBenchWindowClass, window);
+    }, times);
 }
 
 // The focus of the host's thread.
@@ -242,11 +222,11 @@ bool MeasureSwitch(const ScratchFolder& bed, std::vector<double>& times)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char**)
 {
-    // The plain start of the comparison ends at once; the windowed one waits.
+    // The plain start of the comparison ends at once.
     if (argc >= 2)
-        return std::string(argv[1]) == "/w" ? ShowPlainWindow() : 0;
+        return 0;
     // What the fakes record of their starts lands beside them, and goes with the folder.
     const ScratchFolder bed("tevrin_bench");
     if (!Lay(bed))
@@ -255,8 +235,7 @@ int main(int argc, char** argv)
     std::vector<double> plain;
     std::vector<double> window;
     std::vector<double> switches;
-    if (!MeasureStart(bed, start) || !MeasureSelf("/q", plain) || !MeasureSelf("/w", window) ||
-        !MeasureSwitch(bed, switches))
+    if (!MeasureStart(bed, start) || !MeasurePlain(plain) || !MeasureWindow(window) || !MeasureSwitch(bed, switches))
         return 1;
     std::printf("host_start_ready: %.1f ms\n", Median(start) * 1000.0);
     std::printf("host_plain_start: %.1f ms\n", Median(plain) * 1000.0);
