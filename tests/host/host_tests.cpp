@@ -36,10 +36,10 @@ using testbed::kHostClass;
 using testbed::kKeyHoldMs;
 using testbed::kPollMs;
 using testbed::kSaverClass;
+using testbed::kSaverName;
 using testbed::kSheetTitle;
 using testbed::kWindowCapMs;
 constexpr char kAreaClass[] = "TevrinPreviewArea";
-constexpr char kVintrelleName[] = "Tobren's Vintrelle Screen Saver";
 constexpr char kNamedFakeName[] = "Fake Saver With A Name";
 
 // The host's controls.
@@ -630,7 +630,7 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
     ASSERT_NE(preview, nullptr) << "no preview in the host's first child";
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ChildCount(area), 1);
-    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kVintrelleName; }), true)
+    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kSaverName; }), true)
         << "selected: " << SelectedName(host);
     EXPECT_EQ(fake_saver::CommandLines(saverFolder / "plain.log"), std::vector<std::string>{})
         << "the host started the stored choice";
@@ -671,7 +671,7 @@ TEST_F(HostTest, RunningHostTakesThePreviewAndSelectionSwitchesIt)
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
     EXPECT_EQ(AreaOf(host), area);
-    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kVintrelleName; }), true)
+    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kSaverName; }), true)
         << "selected: " << SelectedName(host);
 
     ASSERT_TRUE(Select(host, "plain"));
@@ -713,7 +713,7 @@ TEST_F(HostTest, ArrivingPreviewReplacesTheRunningOne)
     CloseHandle(ownSaver);
     EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 1; }), true);
     EXPECT_EQ(GetWindow(area, GW_CHILD), preview);
-    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kVintrelleName; }), true)
+    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kSaverName; }), true)
         << "selected: " << SelectedName(host);
     EXPECT_TRUE(saver.Running());
 }

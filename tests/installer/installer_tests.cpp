@@ -39,10 +39,12 @@ constexpr char kShortcutName[] = "Screen Saver Settings.lnk";
 using testbed::kAgentKey;
 using testbed::kDesktopKey;
 using testbed::kEffectClass;
+using testbed::kEffectTitle;
 using testbed::kHostClass;
 using testbed::kHostSaverList;
 using testbed::kPollMs;
 using testbed::kPreviewTitle;
+using testbed::kSaverName;
 using testbed::kSaversKey;
 
 // Bounds for conditions, never speed checks: an install under emulation
@@ -500,7 +502,7 @@ bool EndDemo(const ProgramRun& saver)
     const DWORD start = GetTickCount();
     bool seen = false;
     while (GetTickCount() - start < kWindowCapMs) {
-        const HWND effect = FindProcessWindow(saver.Id(), kEffectClass, kProductName, true);
+        const HWND effect = FindProcessWindow(saver.Id(), kEffectClass, kEffectTitle, true);
         if (!effect) {
             if (seen || !saver.Running())
                 return seen;
@@ -625,10 +627,10 @@ TEST_F(InstalledTest, SettingsShortcutOpensTevrinListingTheSaver)
     PumpMessagesUntil(
         [&] {
             listed = ListedSavers(window);
-            return std::find(listed.begin(), listed.end(), kProductName) != listed.end();
+            return std::find(listed.begin(), listed.end(), kSaverName) != listed.end();
         },
         kWindowCapMs);
-    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), kProductName))
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), kSaverName))
         << "listed: " << testing::PrintToString(listed);
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(host.WaitForExit(kExitCapMs)) << "Tevrin did not close";

@@ -31,6 +31,8 @@ inline constexpr char kSheetTitle[] = "Screen Saver Properties";
 // The preview host's main window and its list of savers.
 inline constexpr char kHostClass[] = "tevrin";
 inline constexpr int kHostSaverList = 101;
+// The screensaver's name, as the preview host's list shows it.
+inline constexpr char kSaverName[] = "Tobren's Vintrelle Screen Saver";
 
 // --- Values -------------------------------------------------------------------
 // What the end of a run says when a saver window's timer thread did not end.
