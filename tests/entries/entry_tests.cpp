@@ -851,6 +851,16 @@ public:
 
     bool Placed() const { return placed_; }
 
+    // Takes the component away, once no question of the saver holds it
+    // loaded (a file in use cannot go). False when it is still there.
+    bool Remove(DWORD capMs)
+    {
+        return !placed_ || PumpMessagesUntil([&] {
+                   placed_ = DeleteFileA(path_.c_str()) == FALSE && GetLastError() != ERROR_FILE_NOT_FOUND;
+                   return !placed_;
+               }, capMs);
+    }
+
 private:
     std::string path_;
     bool placed_ = false;
@@ -922,18 +932,19 @@ bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
 struct SaverMove {
     const char* name;     // the move, as message_burst.cpp names it
     DWORD delaySeconds;   // the password delay of the run: waited out before the move
+    bool asksItself;      // the move itself makes the saver ask (a saver that loses the focus closes)
 };
 
 const SaverMove kSaverMoves[] = {
-    {"quit-thread", 0},        // a quit posted to the saver's thread
-    {"quit-window", 0},        // ... or to its window
-    {"child-close", 0},        // the style of a preview, then a close
-    {"hide-destroy", 0},       // hidden, then a WM_DESTROY sent
-    {"removeprop-posts", 0},   // the timer property gone, then a settings notice and the active configuration posted
-    {"timer-callback", 0},     // a timer message whose lParam is an address to call
+    {"quit-thread", 0, false},        // a quit posted to the saver's thread
+    {"quit-window", 0, false},        // ... or to its window
+    {"child-close", 0, false},        // the style of a preview, then a close
+    {"hide-destroy", 0, true},        // hidden, then a WM_DESTROY sent
+    {"removeprop-posts", 0, false},   // the timer property gone, then a settings notice and the active configuration posted
+    {"timer-callback", 0, false},     // a timer message whose lParam is an address to call
     // The timer property gone, then a WM_CREATE sent: a delay started anew
     // would let the next key through unasked.
-    {"removeprop-create", 2},
+    {"removeprop-create", 2, false},
 };
 
 void PrintTo(const SaverMove& move, std::ostream* out)
@@ -980,7 +991,21 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
         PumpMessagesUntil([&] { return GetTickCount() - seenAt > dueMs; }, dueMs + 1000);
     }
 
+    // The saver has handled everything sent to it so far, and answered.
+    const auto backInItsLoop = [&] {
+        DWORD_PTR ignored = 0;
+        return SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitCapMs, &ignored) != 0;
+    };
+    const size_t beforeMove = run.Events("verify").size();
     ASSERT_TRUE(NeighbourMoves(move.name, {saver}));
+    if (move.asksItself) {
+        // The move's own question comes first, and its wrong answer keeps
+        // the saver; only then is the key's question told apart from it.
+        EXPECT_TRUE(PumpMessagesUntil(
+            [&] { return run.Events("verify").size() > beforeMove || !run.Running(); }, kWindowCapMs))
+            << "the move asked for no password";
+        backInItsLoop();
+    }
     const size_t asked = run.Events("verify").size();
     // The key comes behind whatever the neighbour posted.
     PostMessageA(saver, WM_KEYDOWN, 'A', 0);
@@ -988,16 +1013,24 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
         PumpMessagesUntil([&] { return run.Events("verify").size() > asked || !run.Running(); }, kWindowCapMs));
     EXPECT_GT(run.Events("verify").size(), asked) << "the key asked for no password";
     // The wrong answer handled: the saver is back in its loop.
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitCapMs, &ignored);
+    backInItsLoop();
     ASSERT_TRUE(run.Running()) << "the run ended";
     ASSERT_TRUE(IsWindow(saver));
     EXPECT_EQ(run.FindWindowNow(kDialogClass, kSheetTitle), nullptr) << "the settings opened";
 
     // The framework's own end is still there: without a password component
-    // the user may leave, and a key closes the saver.
-    password.reset();
-    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    // the user may leave, and a key closes the saver. A saver that another
+    // program hid asks again at each change of the focus, so a question may
+    // still be under way with the component loaded, and say "wrong": keys
+    // come, each once the saver is back in its loop, until it closes.
+    ASSERT_TRUE(password->Remove(kWindowCapMs)) << "the password component stayed loaded";
+    EXPECT_TRUE(PumpMessagesUntil([&] {
+        if (!run.Running())
+            return true;
+        if (backInItsLoop())
+            PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+        return false;
+    }, kWindowCapMs)) << "no key closed the saver";
     EXPECT_EQ(run.ExitCode(), 2);
 }
 
