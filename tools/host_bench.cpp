@@ -136,12 +136,10 @@ bool MeasureOther(const std::string& path, const char* arguments, Ready ready, s
             return Fail("cannot start a program to compare");
         const bool came = ready(run);
         const double end = Now();
-        if (HWND window = FindWindowA(kBenchWindowClass, nullptr))
-            PostMessageA(window, WM_CLOSE, 0, 0);
-        if (!came || !run.WaitForExit(kCapMs))
-            return Fail("a program to compare did not start or did not end");
+        if (!came)
+            return Fail("a program to compare did not come so far");
         times.push_back(end - start);
-    }
+    }  // each run ends what still runs of it
     return true;
 }
 

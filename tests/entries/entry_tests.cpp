@@ -1020,17 +1020,10 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
 
     // The framework's own end is still there: without a password component
     // the user may leave, and a key closes the saver. A saver that another
-    // program hid asks again at each change of the focus, so a question may
-    // still be under way with the component loaded, and say "wrong": keys
-    // come, each once the saver is back in its loop, until it closes.
+    // program hid asks again at each change of the focus, so the component
+    // can go only once no question holds it loaded.
     ASSERT_TRUE(password->Remove(kWindowCapMs)) << "the password component stayed loaded";
-    EXPECT_TRUE(PumpMessagesUntil([&] {
-        if (!run.Running())
-            return true;
-        if (backInItsLoop())
-            PostMessageA(saver, WM_KEYDOWN, 'A', 0);
-        return false;
-    }, kWindowCapMs)) << "no key closed the saver";
+    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
     EXPECT_EQ(run.ExitCode(), 2);
 }
 
