@@ -27,8 +27,12 @@ LONG DelayShown(LONG seconds, LONG unitIndex)
 
 std::optional<LONG> DelayFromText(const char* text, LONG unitIndex)
 {
-    const auto number = ScanNumber(text);
-    if (!number || unitIndex != kUnitMinutes)
+    // Typed by a user: decimal, and never negative (a negative delay would
+    // count as a very long one and turn the password off).
+    const auto number = ScanDecimal(text);
+    if (!number || *number < 0)
+        return std::nullopt;
+    if (unitIndex != kUnitMinutes)
         return number;
     // Held at the limit, as the scan holds the number itself: a delay
     // wrapped round the 32 bits would stand for a few seconds, or a negative

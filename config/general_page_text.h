@@ -18,8 +18,8 @@ struct SensitivityChoice {
 SensitivityChoice SplitSensitivity(const char* text);
 
 // The delay box: the number shown for a delay in seconds (whole minutes for
-// unit index 1), and the seconds a typed text stands for (nothing when it
-// holds no number). A number of minutes whose seconds do not fit a LONG is
-// held at the LONG's limit.
+// unit index 1), and the seconds a typed text stands for: a decimal number
+// ("010" is ten), nothing when it holds none or a negative one (refused). A
+// number of minutes whose seconds do not fit a LONG is held at the LONG's limit.
 LONG DelayShown(LONG seconds, LONG unitIndex);
 std::optional<LONG> DelayFromText(const char* text, LONG unitIndex);

@@ -23,10 +23,12 @@ struct RegistryValue {
     LONG GeneralSettings::*field;
     DWORD highest;  // largest index read as stored; MAXDWORD: taken as stored
     Gate gate;
+    bool notNegative = false;  // a negative number reads as 0
 };
 
 constexpr RegistryValue kValues[] = {
-    {IDS_REG_PASSWORD_DELAY, &GeneralSettings::passwordDelay, MAXDWORD, Gate::None},
+    // A negative delay would count as a very long one and turn the password off.
+    {IDS_REG_PASSWORD_DELAY, &GeneralSettings::passwordDelay, MAXDWORD, Gate::None, true},
     {IDS_REG_PASSWORD_DELAY_INDEX, &GeneralSettings::delayUnitIndex, 1, Gate::None},
     {IDS_REG_MOUSE_THRESHOLD, &GeneralSettings::mouseThreshold, MAXDWORD, Gate::None},
     {IDS_REG_MOUSE_THRESHOLD_INDEX, &GeneralSettings::thresholdIndex, 3, Gate::None},
@@ -98,7 +100,7 @@ void GeneralSettings::ReadRegistry()
             return;
         }
         if (const auto number = NumberFromValue(data, size, value.highest))
-            this->*value.field = *number;
+            this->*value.field = value.notNegative && *number < 0 ? 0 : *number;
     });
 }
 

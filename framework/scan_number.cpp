@@ -8,14 +8,16 @@ std::optional<LONG> ScanNumber(const char* text)
     return ScanNumber(text, &end);
 }
 
-std::optional<LONG> ScanNumber(const char* text, const char** end)
+namespace {
+
+std::optional<LONG> Scan(const char* text, const char** end, int base)
 {
     // strtol reads what "%i" reads, but defines what happens past the limits.
     *end = text;
     if (!text)
         return std::nullopt;
     char* stop = nullptr;
-    const long number = std::strtol(text, &stop, 0);
+    const long number = std::strtol(text, &stop, base);
     if (stop == text)
         return std::nullopt;
     *end = stop;
@@ -24,4 +26,17 @@ std::optional<LONG> ScanNumber(const char* text, const char** end)
     constexpr long kLowest = -2147483647L - 1;
     constexpr long kHighest = 2147483647L;
     return static_cast<LONG>(number < kLowest ? kLowest : number > kHighest ? kHighest : number);
+}
+
+}  // namespace
+
+std::optional<LONG> ScanNumber(const char* text, const char** end)
+{
+    return Scan(text, end, 0);
+}
+
+std::optional<LONG> ScanDecimal(const char* text)
+{
+    const char* end = nullptr;
+    return Scan(text, &end, 10);
 }

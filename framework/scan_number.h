@@ -13,3 +13,7 @@ std::optional<LONG> ScanNumber(const char* text);
 // The same; `end` receives where the scan stopped (`text` itself when no
 // number was read).
 std::optional<LONG> ScanNumber(const char* text, const char** end);
+
+// One decimal integer as a user types it: leading white space and a sign,
+// then decimal digits only ("010" is ten). Held at the limits as above.
+std::optional<LONG> ScanDecimal(const char* text);

@@ -262,13 +262,17 @@ TEST_F(GeneralSettingsTest, WritingADefaultRecordStoresEachOfferedValueWithItsTy
 TEST_F(GeneralSettingsTest, AWrittenRecordIsStoredAndReadBackValueForValue)
 {
     const Values negative{{CORNER_NEVER, CORNER_DEFAULT, CORNER_NOW, CORNER_NOW}, 0, -5, 0, -1, 0, 0};
+    // A negative delay is written as it was given, and read back as 0.
+    Values negativeRead = negative;
+    negativeRead.delay = 0;
     struct Case {
         Values values;
         const char* corners;
+        Values read;
     };
     const Case cases[] = {
-        {kDistinct, "YN-N"},
-        {negative, "N-YY"},
+        {kDistinct, "YN-N", kDistinct},
+        {negative, "N-YY", negativeRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.corners);
@@ -283,8 +287,8 @@ TEST_F(GeneralSettingsTest, AWrittenRecordIsStoredAndReadBackValueForValue)
         EXPECT_EQ(Query("Active Config"), Dword(static_cast<DWORD>(c.values.active)));
 
         GeneralSettings reader;
-        EXPECT_EQ(Working(reader), c.values);
-        EXPECT_EQ(Saved(reader), c.values);
+        EXPECT_EQ(Working(reader), c.read);
+        EXPECT_EQ(Saved(reader), c.read);
     }
 }
 
@@ -311,11 +315,14 @@ TEST_F(GeneralSettingsTest, EachNumberIsReadByItsRule)
         {"Mouse Threshold Index", REG_DWORD, DwordBytes(4), &Values::thresholdIndex, 3},
         {"Mouse Threshold Index", REG_DWORD, DwordBytes(7), &Values::thresholdIndex, 3},
         {"Mouse Threshold Index", REG_DWORD, DwordBytes(0xFFFFFFFF), &Values::thresholdIndex, 3},
-        // Taken as stored, without limits.
+        // Taken as stored, without an upper limit; a negative delay would
+        // count as a very long one and turn the password off: it reads as 0.
         {"Password Delay", REG_DWORD, DwordBytes(0), &Values::delay, 0},
         {"Password Delay", REG_DWORD, DwordBytes(86400), &Values::delay, 86400},
-        {"Password Delay", REG_DWORD, DwordBytes(0xFFFFFFFF), &Values::delay, -1},
-        {"Password Delay", REG_DWORD, DwordBytes(0x80000000), &Values::delay, LONG(0x80000000)},
+        {"Password Delay", REG_DWORD, DwordBytes(0x7FFFFFFF), &Values::delay, 0x7FFFFFFF},
+        {"Password Delay", REG_DWORD, DwordBytes(0xFFFFFFFF), &Values::delay, 0},
+        {"Password Delay", REG_DWORD, DwordBytes(0x80000000), &Values::delay, 0},
+        // A negative threshold closes the saver at every movement: kept.
         {"Mouse Threshold", REG_DWORD, DwordBytes(0xFFFFFFF6), &Values::threshold, -10},
         {"Mouse Threshold", REG_DWORD, DwordBytes(250), &Values::threshold, 250},
         {"Mute Sound", REG_DWORD, DwordBytes(7), &Values::mute, 7},
