@@ -25,6 +25,12 @@ bool IsFile(const std::string& path)
 
 OwnedLibrary LoadSystemComponent(const char* fileName)
 {
+    return LoadSystemComponentChecked(fileName).library;
+}
+
+ComponentLoad LoadSystemComponentChecked(const char* fileName)
+{
+    ComponentLoad load;
     for (const std::string& directory : {ProgramDirectory(), DirectoryFrom(GetSystemDirectoryA, kPathSize),
                                          DirectoryFrom(GetWindowsDirectoryA, kPathSize)}) {
         if (directory.empty())
@@ -35,8 +41,11 @@ OwnedLibrary LoadSystemComponent(const char* fileName)
         path += fileName;
         if (!IsFile(path))
             continue;
-        if (HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
-            return OwnedLibrary(module);
+        load.found = true;
+        if (HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+            load.library = OwnedLibrary(module);
+            break;
+        }
     }
-    return OwnedLibrary();
+    return load;
 }

@@ -12,6 +12,14 @@
 // happens to be started is not loaded in a component's place.
 OwnedLibrary LoadSystemComponent(const char* fileName);
 
+// The same, telling a component that is not there at all from one whose
+// file is there but would not load (locked, damaged, of the other width).
+struct ComponentLoad {
+    OwnedLibrary library;
+    bool found = false;  // a file of that name is in one of the directories
+};
+ComponentLoad LoadSystemComponentChecked(const char* fileName);
+
 // The export `name` of `library` as a function of type Fn, or null.
 template <typename Fn>
 Fn LookUpExport(const OwnedLibrary& library, const char* name)

@@ -7,7 +7,7 @@
 #include "resources/zorvik_res.h"
 #include "saver/saver_window_state.h"
 
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -24,51 +24,49 @@ int Answer(const char* text, int answer)
     return answer;
 }
 
-// The switch's data as stored, whatever its size; false when it cannot be
-// read, apart from a missing value, which reads as empty with `missing` set.
-bool ReadSwitch(HKEY key, const char* name, std::vector<BYTE>& data, bool& missing)
+// The desktop's switch as stored: on when any of its bytes is not zero, at
+// most 4 of them. A longer value is no switch of this kind and reads as off,
+// as a missing or unreadable one does: a setting that cannot be read never
+// locks the user in (another program of the user can delete it anyway).
+int ReadSwitchValue(HKEY key, const char* name)
 {
-    DWORD type = REG_NONE;
-    missing = false;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        DWORD size = 0;
-        LONG read = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
-        if (read == ERROR_FILE_NOT_FOUND) {
-            missing = true;
-            return true;
-        }
-        if (read != ERROR_SUCCESS)
-            return false;
-        try {
-            data.assign(size, 0);
-        } catch (...) {
-            return false;
-        }
-        read = RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
-        if (read == ERROR_SUCCESS) {
-            data.resize(size);
-            return true;
-        }
-        if (read != ERROR_MORE_DATA)  // else it grew meanwhile: once more
-            return false;
+    BYTE data[4] = {};  // a shorter value leaves the rest zero
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS)
+        return Answer("NeedPassword: failed to get 'usepw' value from registry. Aborting", 0);
+    for (DWORD i = 0; i < size && i < sizeof data; ++i) {
+        if (data[i])
+            return Answer("NeedPassword: yes, the switch asks for the password", 1);
     }
-    return false;
+    return Answer("NeedPassword: no, the switch is off", 0);
 }
 
-// Whether the desktop's password switch, present with this data, is on: a
-// value with any byte that is not zero, of any type or size. The switch
-// fails closed: a value of a size nobody expected must not let the user out
-// unasked.
-bool PasswordSwitchOn(const BYTE* data, DWORD size)
-{
-    for (DWORD i = 0; i < size; ++i) {
-        if (data[i])
-            return true;
-    }
-    return false;
-}
+// The run's password component: loaded when the saver first asks, kept
+// until the run ends, so that nobody can take it away, or lock it, between
+// one question and the next. Outside a run each question loads its own.
+struct HeldVerifier {
+    bool holding = false;  // a run keeps what it loads
+    OwnedLibrary library;
+    VerifyScreenSavePwdProc verify = nullptr;
+};
+HeldVerifier g_verifier;  // the run's thread only
 
 }  // namespace
+
+int ReadPasswordSwitch()
+{
+    DebugLog("NeedPassword?: checking the registry");
+    const auto keyPath = FrameworkString<kNameSize>(IDS_DESKTOP_KEY);
+    if (!keyPath)
+        return Answer("NeedPassword: failed to load screensaver reg. key string. Aborting", 0);
+    OwnedKey key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+        return Answer("NeedPassword: could not get screensaver reg. key. Aborting", 0);
+    const auto valueName = FrameworkString<kNameSize>(IDS_USE_PASSWORD_VALUE);
+    if (!valueName)
+        return Answer("NeedPassword: failed to load 'usepw' key name. Aborting", 0);
+    return ReadSwitchValue(key.Get(), valueName.Text());
+}
 
 int NeedPassword()
 {
@@ -80,32 +78,20 @@ int NeedPasswordAt(DWORD nowTicks)
     const SaverWindowState& saver = SaverWindow();
     DebugLog("NeedPassword? Checking the timer");
     const DWORD seconds = (nowTicks - saver.startTicks) / 1000;
-    if (seconds < static_cast<DWORD>(saver.passwordDelay))
+    if (seconds < PasswordDelaySeconds(saver.passwordDelay))
         return Answer("Nope, we're within the delay...", 0);
-
-    DebugLog("NeedPassword?: checking the registry");
-    const auto keyPath = FrameworkString<kNameSize>(IDS_DESKTOP_KEY);
-    if (!keyPath)
-        return Answer("NeedPassword: failed to load screensaver reg. key string. Aborting", 0);
-    OwnedKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
-        return Answer("NeedPassword: could not get screensaver reg. key. Aborting", 0);
-    const auto valueName = FrameworkString<kNameSize>(IDS_USE_PASSWORD_VALUE);
-    if (!valueName) {
-        key.Reset();
-        return Answer("NeedPassword: failed to load 'usepw' key name. Aborting", 0);
-    }
-    // Any size and type: a value of 8 bytes is as much a switch as one of 4.
-    std::vector<BYTE> value;
-    bool missing = false;
-    const bool read = ReadSwitch(key.Get(), valueName.Text(), value, missing);
-    key.Reset();
-    if (missing)
-        return Answer("NeedPassword: failed to get 'usepw' value from registry. Aborting", 0);
-    // A switch that is there but cannot be read fails closed.
-    if (!read || PasswordSwitchOn(value.data(), static_cast<DWORD>(value.size())))
+    // The switch as it stood when the saver started: turning it off under a
+    // running saver must not let the next key through.
+    if (saver.usePassword)
         return Answer("NeedPassword: yes, we do need the password", 1);
     return Answer("NeedPassword: no, we don't need the password", 0);
+}
+
+DWORD PasswordDelaySeconds(LONG delay)
+{
+    // Compared unsigned, a negative delay would be a very long one: the
+    // password would never be asked.
+    return delay < 0 ? 0 : static_cast<DWORD>(delay);
 }
 
 int DoVerifyPwDialog(HWND saver)
@@ -114,24 +100,39 @@ int DoVerifyPwDialog(HWND saver)
     const auto libraryName = FrameworkString<kNameSize>(IDS_PWVERIFY_LIBRARY);
     if (!libraryName)
         return Answer("DoVerifyPwDialog: failed to load pwdprovidername string. Aborting", IDOK);
-    OwnedLibrary library = LoadSystemComponent(libraryName.Text());
-    if (!library)
-        return Answer("DoVerifyPwDialog: unable to load pwdprovider library. Aborting", IDOK);
-    const auto functionName = FrameworkString<kNameSize>(IDS_PWVERIFY_FUNCTION);
-    if (!functionName)
-        return Answer("DoVerifyPwDialog: failed to load 'verifypw' string. Aborting", IDOK);
-    const auto verify = LookUpExport<VerifyScreenSavePwdProc>(library, functionName.Text());
-    if (!verify)
-        return Answer("DoVerifyPwDialog: could not get verifypw proc address. Aborting", IDOK);
+    HeldVerifier asked;
+    HeldVerifier& verifier = g_verifier.holding ? g_verifier : asked;
+    if (!verifier.verify) {
+        ComponentLoad load = LoadSystemComponentChecked(libraryName.Text());
+        // Only a component that is not there at all lets the user leave.
+        if (!load.found)
+            return Answer("DoVerifyPwDialog: unable to load pwdprovider library. Aborting", IDOK);
+        if (!load.library)
+            return Answer("DoVerifyPwDialog: the pwdprovider library is there but does not load. Staying", IDCANCEL);
+        const auto functionName = FrameworkString<kNameSize>(IDS_PWVERIFY_FUNCTION);
+        if (!functionName)
+            return Answer("DoVerifyPwDialog: failed to load 'verifypw' string. Aborting", IDOK);
+        const auto verify = LookUpExport<VerifyScreenSavePwdProc>(load.library, functionName.Text());
+        if (!verify)
+            return Answer("DoVerifyPwDialog: could not get verifypw proc address. Staying", IDCANCEL);
+        verifier.library = std::move(load.library);
+        verifier.verify = verify;
+    }
 
     ShowCursor(TRUE);
     DebugLog("DoVerifyPwDialog: about to do VerifyScreenSavePwd...");
-    const BOOL verified = verify(saver);
+    const BOOL verified = verifier.verify(saver);
     ShowCursor(FALSE);
-    library.Reset();
     if (verified)
         return Answer("DoVerifyPwDialog: verifypwd returned TRUE!. Returing IDOK", IDOK);
     return Answer("DoVerifyPwDialog: verifypwd returned FALSE. Returning IDCANCEL", IDCANCEL);
+}
+
+void HoldPasswordComponent(bool hold)
+{
+    g_verifier.verify = nullptr;
+    g_verifier.library.Reset();
+    g_verifier.holding = hold;
 }
 
 int DoChangePwDialog(HWND parent)

@@ -1,5 +1,6 @@
 // The values a running saver window works with, shared by all saver windows
-// of the process and set afresh at each one's creation.
+// of the process and set afresh at each full-screen window's creation (a
+// window that takes the place of one destroyed by another program keeps them).
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@ struct SaverWindowState {
     LONG passwordDelay = 0;    // seconds; compared unsigned
     LONG mouseThreshold = 0;   // pixels
     BOOL activeConfig = FALSE;
+    BOOL usePassword = FALSE;  // the desktop's password switch, read once when the saver starts
 };
 
 SaverWindowState& SaverWindow();

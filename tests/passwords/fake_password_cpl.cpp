@@ -19,6 +19,11 @@ extern "C" BOOL WINAPI VerifyScreenSavePwd(HWND saver)
     std::snprintf(text, sizeof text, "%d", cursor);
     SetEnvironmentVariableA(FAKE_VERIFY_CURSOR, text);
 
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    if (RegGetValueA(HKEY_CURRENT_USER, FAKE_VERIFY_ANSWER_KEY, FAKE_VERIFY_ANSWER_VALUE, RRF_RT_REG_DWORD, nullptr,
+                     &stored, &size) == ERROR_SUCCESS)
+        return static_cast<BOOL>(stored);
     char answer[32] = {};
     if (!GetEnvironmentVariableA(FAKE_VERIFY_ANSWER, answer, sizeof answer))
         return FALSE;

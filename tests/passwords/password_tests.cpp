@@ -29,10 +29,13 @@ constexpr char kRegistryLine[] = "NeedPassword?: checking the registry";
 constexpr char kNeededLine[] = "NeedPassword: yes, we do need the password";
 constexpr char kNotNeededLine[] = "NeedPassword: no, we don't need the password";
 constexpr char kNoValueLine[] = "NeedPassword: failed to get 'usepw' value from registry. Aborting";
+constexpr char kSwitchOnLine[] = "NeedPassword: yes, the switch asks for the password";
+constexpr char kSwitchOffLine[] = "NeedPassword: no, the switch is off";
 
 constexpr char kVerifyStartLine[] = "DoVerifyPwDialog: using Master Password Router";
 constexpr char kVerifyNoLibraryLine[] = "DoVerifyPwDialog: unable to load pwdprovider library. Aborting";
-constexpr char kVerifyNoExportLine[] = "DoVerifyPwDialog: could not get verifypw proc address. Aborting";
+constexpr char kVerifyNoExportLine[] = "DoVerifyPwDialog: could not get verifypw proc address. Staying";
+constexpr char kVerifyNoLoadLine[] = "DoVerifyPwDialog: the pwdprovider library is there but does not load. Staying";
 constexpr char kVerifyCallLine[] = "DoVerifyPwDialog: about to do VerifyScreenSavePwd...";
 constexpr char kVerifiedLine[] = "DoVerifyPwDialog: verifypwd returned TRUE!. Returing IDOK";
 constexpr char kRefusedLine[] = "DoVerifyPwDialog: verifypwd returned FALSE. Returning IDCANCEL";
@@ -225,21 +228,22 @@ struct DelayCase {
     LONG delaySeconds;
     DWORD startTicks;
     DWORD elapsedMs;  // now = startTicks + elapsedMs, wrapping as the tick count does
-    DWORD setting;    // the desktop's "ScreenSaveUsePassword"
+    BOOL usePassword; // the desktop's switch as read when the saver started
     int expected;
-    bool asksRegistry;
+    bool pastDelay;
 };
 
 const DelayCase kDelayCases[] = {
-    {"last millisecond of a 60 s delay, setting on", 60, 1000000, 59999, 1, 0, false},
-    {"60 s delay over, setting on", 60, 1000000, 60000, 1, 1, true},
-    {"60 s delay over, setting off", 60, 1000000, 60000, 0, 0, true},
+    {"last millisecond of a 60 s delay, switch on", 60, 1000000, 59999, 1, 0, false},
+    {"60 s delay over, switch on", 60, 1000000, 60000, 1, 1, true},
+    {"60 s delay over, switch off", 60, 1000000, 60000, 0, 0, true},
     {"long past a 60 s delay", 60, 1000000, 86400000, 1, 1, true},
     {"no delay, at once", 0, 1000000, 0, 1, 1, true},
-    {"no delay, setting off", 0, 1000000, 0, 0, 0, true},
-    // -1 compares as 4294967295 seconds: longer than the tick count can measure.
-    {"negative delay, at once", -1, 1000000, 0, 1, 0, false},
-    {"negative delay, 49.7 days on", -1, 1000000, 0xFFFFFFFF, 1, 0, false},
+    {"no delay, switch off", 0, 1000000, 0, 0, 0, true},
+    // Compared unsigned, -1 would be 4294967295 seconds, and the password
+    // never asked: a negative delay counts as none.
+    {"negative delay, at once", -1, 1000000, 0, 1, 1, true},
+    {"most negative delay", -2147483647 - 1, 1000000, 0, 1, 1, true},
     // Seconds are compared, not milliseconds: 5000000 s in milliseconds does not fit 32 bits.
     {"delay of 58 days, 10 days on", 5000000, 1000000, 864000000, 1, 0, false},
     // The tick count wraps during the delay.
@@ -251,23 +255,22 @@ TEST_F(PasswordTest, NeedPasswordHoldsBackUntilTheDelayHasPassed)
 {
     for (const DelayCase& c : kDelayCases) {
         SCOPED_TRACE(c.name);
-        DesktopPasswordSetting::SetDword(c.setting);
         SaverWindow().startTicks = c.startTicks;
         SaverWindow().passwordDelay = c.delaySeconds;
+        SaverWindow().usePassword = c.usePassword;
 
         const Outcome outcome = Logged([&] { return NeedPasswordAt(c.startTicks + c.elapsedMs); });
         EXPECT_EQ(outcome.result, c.expected);
 
-        const Lines expectedLog = c.asksRegistry
-                                      ? Lines{kTimerLine, kRegistryLine, c.expected ? kNeededLine : kNotNeededLine}
-                                      : Lines{kTimerLine, kWithinDelayLine};
+        const Lines expectedLog =
+            c.pastDelay ? Lines{kTimerLine, c.expected ? kNeededLine : kNotNeededLine} : Lines{kTimerLine, kWithinDelayLine};
         EXPECT_EQ(outcome.log, expectedLog);
     }
 }
 
 TEST_F(PasswordTest, NeedPasswordTakesTheCurrentTickCount)
 {
-    DesktopPasswordSetting::SetDword(1);
+    SaverWindow().usePassword = TRUE;
     SaverWindow().passwordDelay = 60;
 
     SaverWindow().startTicks = GetTickCount();
@@ -278,7 +281,20 @@ TEST_F(PasswordTest, NeedPasswordTakesTheCurrentTickCount)
     SaverWindow().startTicks = GetTickCount() - 65000;
     const Outcome delayOver = Logged([&] { return NeedPassword(); });
     EXPECT_EQ(delayOver.result, 1);
-    EXPECT_EQ(delayOver.log, (Lines{kTimerLine, kRegistryLine, kNeededLine}));
+    EXPECT_EQ(delayOver.log, (Lines{kTimerLine, kNeededLine}));
+}
+
+// The switch held for the run: what the desktop says later does not count.
+TEST_F(PasswordTest, NeedPasswordFollowsTheSwitchAsItWasReadNotAsItIsNow)
+{
+    SaverWindow().passwordDelay = 0;
+    SaverWindow().startTicks = 5000;
+    DesktopPasswordSetting::SetDword(1);
+    SaverWindow().usePassword = ReadPasswordSwitch();
+    DesktopPasswordSetting::SetDword(0);
+    EXPECT_EQ(NeedPasswordAt(5000), 1);
+    DesktopPasswordSetting::Remove();
+    EXPECT_EQ(NeedPasswordAt(5000), 1);
 }
 
 struct SettingCase {
@@ -291,26 +307,24 @@ struct SettingCase {
 };
 
 const SettingCase kSettingCases[] = {
-    {"4-byte integer 1", true, REG_DWORD, {1, 0, 0, 0}, 1, kNeededLine},
-    {"4-byte integer 0", true, REG_DWORD, {0, 0, 0, 0}, 0, kNotNeededLine},
-    {"4-byte integer 0x100: any of the four bytes", true, REG_DWORD, {0, 1, 0, 0}, 1, kNeededLine},
-    {"4-byte integer 0x1000000", true, REG_DWORD, {0, 0, 0, 1}, 1, kNeededLine},
-    // Any size counts: a switch that is on fails closed.
-    {"8 bytes 1", true, REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, 1, kNeededLine},
-    {"8 bytes 0", true, REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, 0, kNotNeededLine},
-    {"8 bytes with the last one set", true, REG_BINARY, {0, 0, 0, 0, 0, 0, 0, 1}, 1, kNeededLine},
+    {"4-byte integer 1", true, REG_DWORD, {1, 0, 0, 0}, 1, kSwitchOnLine},
+    {"4-byte integer 0", true, REG_DWORD, {0, 0, 0, 0}, 0, kSwitchOffLine},
+    {"4-byte integer 0x100: any of the four bytes", true, REG_DWORD, {0, 1, 0, 0}, 1, kSwitchOnLine},
+    {"4-byte integer 0x1000000", true, REG_DWORD, {0, 0, 0, 1}, 1, kSwitchOnLine},
+    // A longer value is no switch of this kind: it cannot be read, and a
+    // setting that cannot be read never locks the user in.
+    {"8 bytes 1", true, REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, 0, kNoValueLine},
+    {"8 bytes 0", true, REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, 0, kNoValueLine},
     {"absent", false, REG_NONE, {}, 0, kNoValueLine},
-    {"1 byte 0: no stray bytes decide", true, REG_BINARY, {0}, 0, kNotNeededLine},
-    {"1 byte 1", true, REG_BINARY, {1}, 1, kNeededLine},
-    {"no bytes at all", true, REG_BINARY, {}, 0, kNotNeededLine},
+    {"1 byte 0: no stray bytes decide", true, REG_BINARY, {0}, 0, kSwitchOffLine},
+    {"1 byte 1", true, REG_BINARY, {1}, 1, kSwitchOnLine},
+    {"no bytes at all", true, REG_BINARY, {}, 0, kSwitchOffLine},
     // The type is not looked at: the text "0" is a nonzero byte.
-    {"text \"0\"", true, REG_SZ, {'0', 0}, 1, kNeededLine},
+    {"text \"0\"", true, REG_SZ, {'0', 0}, 1, kSwitchOnLine},
 };
 
-TEST_F(PasswordTest, NeedPasswordFollowsTheDesktopSetting)
+TEST_F(PasswordTest, ReadPasswordSwitchFollowsTheDesktopSetting)
 {
-    SaverWindow().passwordDelay = 0;
-    SaverWindow().startTicks = 5000;
     for (const SettingCase& c : kSettingCases) {
         SCOPED_TRACE(c.name);
         if (c.present)
@@ -320,10 +334,10 @@ TEST_F(PasswordTest, NeedPasswordFollowsTheDesktopSetting)
 
         const Outcome outcome = Logged([&] {
             DirtyStack();
-            return NeedPasswordAt(5000);
+            return ReadPasswordSwitch();
         });
         EXPECT_EQ(outcome.result, c.expected);
-        EXPECT_EQ(outcome.log, (Lines{kTimerLine, kRegistryLine, c.lastLine}));
+        EXPECT_EQ(outcome.log, (Lines{kRegistryLine, c.lastLine}));
     }
 }
 
@@ -368,18 +382,58 @@ TEST_F(PasswordTest, VerifyAsksThePasswordComponentOverTheSaver)
     ShowCursor(TRUE);
 }
 
-TEST_F(PasswordTest, VerifyLetsTheUserLeaveWhenTheComponentLacksTheFunction)
+// A component that is there but lacks its function, or will not load (held
+// locked by another program), keeps the user in: only one that is not there
+// at all lets the user leave.
+TEST_F(PasswordTest, VerifyKeepsTheUserInWhenTheComponentIsThereButUnusable)
 {
-    PlacedFile component(FAKE_PASSWORD_CPL_NOEXPORT_FILE, BesideProgram("PASSWORD.CPL"));
+    {
+        PlacedFile component(FAKE_PASSWORD_CPL_NOEXPORT_FILE, BesideProgram("PASSWORD.CPL"));
+        ASSERT_TRUE(component.Placed());
+        const int cursorBefore = CursorDisplayCount();
+
+        const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+        EXPECT_EQ(outcome.result, IDCANCEL);
+
+        EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyNoExportLine}));
+        EXPECT_EQ(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "released on the failure path too";
+        EXPECT_EQ(CursorDisplayCount(), cursorBefore);
+    }
+    PlacedFile component(FAKE_PASSWORD_CPL_FILE, BesideProgram("PASSWORD.CPL"));
     ASSERT_TRUE(component.Placed());
-    const int cursorBefore = CursorDisplayCount();
+    SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "1");
+    const HANDLE lock = CreateFileA(BesideProgram("PASSWORD.CPL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    const Outcome locked = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
+    CloseHandle(lock);
+    EXPECT_EQ(locked.result, IDCANCEL);
+    EXPECT_EQ(locked.log, (Lines{kVerifyStartLine, kVerifyNoLoadLine}));
+    EXPECT_EQ(Recorded(FAKE_VERIFY_WINDOW), "") << "the component ran";
+}
 
-    const Outcome outcome = Logged([&] { return DoVerifyPwDialog(window_.Get()); });
-    EXPECT_EQ(outcome.result, IDOK);
+// During a run the component is loaded at the first question and kept, so
+// that nobody can take it away, or lock it, between one question and the next.
+TEST_F(PasswordTest, ARunHoldsTheComponentFromItsFirstQuestionToItsEnd)
+{
+    PlacedFile component(FAKE_PASSWORD_CPL_FILE, BesideProgram("PASSWORD.CPL"));
+    ASSERT_TRUE(component.Placed());
+    SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "0");
+    HoldPasswordComponent(true);
+    EXPECT_EQ(DoVerifyPwDialog(window_.Get()), IDCANCEL);
+    EXPECT_NE(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "let go after the question";
 
-    EXPECT_EQ(outcome.log, (Lines{kVerifyStartLine, kVerifyNoExportLine}));
-    EXPECT_EQ(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "released on the failure path too";
-    EXPECT_EQ(CursorDisplayCount(), cursorBefore);
+    const HANDLE lock = CreateFileA(BesideProgram("PASSWORD.CPL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+    SetEnvironmentVariableA(FAKE_VERIFY_WINDOW, nullptr);
+    SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "1");
+    EXPECT_EQ(DoVerifyPwDialog(window_.Get()), IDOK) << "whatever happened to its file meanwhile";
+    EXPECT_EQ(Recorded(FAKE_VERIFY_WINDOW), Hex(window_.Get()));
+    if (lock != INVALID_HANDLE_VALUE)
+        CloseHandle(lock);
+
+    HoldPasswordComponent(false);
+    EXPECT_EQ(GetModuleHandleA("PASSWORD.CPL"), nullptr) << "kept after the run";
 }
 
 TEST_F(PasswordTest, VerifyLetsTheUserLeaveWithoutTheComponent)
