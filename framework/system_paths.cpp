@@ -16,3 +16,21 @@ std::string DirectoryFrom(UINT(WINAPI* call)(LPSTR, UINT), UINT size)
     const UINT length = call(path.data(), size);
     return length > 0 && length < size ? std::string(path.data(), length) : std::string();
 }
+
+void SettleProcess()
+{
+    const std::string system = DirectoryFrom(GetSystemDirectoryA, MAX_PATH);
+    if (!system.empty())
+        SetCurrentDirectoryA(system.c_str());
+    // Looked up: systems without the call (before its update) keep the
+    // usual order, where the working folder is now the system's.
+    using SetDirectoriesProc = BOOL(WINAPI*)(DWORD);
+    constexpr DWORD kDefaultDirectories = 0x00001000;  // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+    if (HMODULE kernel = GetModuleHandleA("kernel32.dll")) {
+        const auto setDirectories = reinterpret_cast<SetDirectoriesProc>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+        if (setDirectories)
+            setDirectories(kDefaultDirectories);
+    }
+    SetDllDirectoryA("");  // the working folder leaves the search of older systems too
+}

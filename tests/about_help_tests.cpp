@@ -580,10 +580,10 @@ protected:
     void SetUp() override
     {
         // A help file a crashed run left behind would change every answer.
-        for (const char* name : {"zorvik.hlp", "client.hlp"})
+        for (const char* name : {"zorvik.hlp", "client.hlp", "Plus!.HLP"})
             DeleteFileA((BesideProgram(name)).c_str());
-        ASSERT_FALSE(FileCanBeFound("zorvik.hlp"));
-        ASSERT_FALSE(FileCanBeFound("client.hlp"));
+        for (const char* name : {"zorvik.hlp", "client.hlp", "Plus!.HLP"})
+            ASSERT_FALSE(FileCanBeFound(name)) << name;
         // Without the stand-in, WinHelpA would start the real viewer.
         ASSERT_TRUE(engine_.Answers());
         parent_ = CreateWindowA("STATIC", "dialog", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -610,20 +610,28 @@ protected:
     HWND control_ = nullptr;
 };
 
-TEST_F(HelpTest, FrameworkFileServesItsOwnTopicAlwaysAndOtherTopicsOnlyWhenItCanBeFound)
+// Help is asked for only of a file that is there, by its full path: a
+// request for a missing file would only start a viewer that says so (Wine
+// starts it by its bare name, from wherever the program was started).
+TEST_F(HelpTest, FrameworkFileServesItsOwnTopicAndOtherTopicsFallBackToTheSystemsFile)
 {
-    EXPECT_EQ(FileFor(kActiveConfigContext), "zorvik.hlp");
-    EXPECT_EQ(FileFor(kCornersContext), "Plus!.HLP");
+    EXPECT_EQ(FileFor(kActiveConfigContext), "(nothing)");
+    EXPECT_EQ(FileFor(kCornersContext), "(nothing)");
+
+    const FileBesideProgram system("Plus!.HLP");
+    ASSERT_TRUE(system.Created());
+    EXPECT_EQ(FileFor(kCornersContext), BesideProgram("Plus!.HLP"));
+    EXPECT_EQ(FileFor(kActiveConfigContext), "(nothing)") << "its topic lives only in the framework's file";
 
     const FileBesideProgram file("zorvik.hlp");
     ASSERT_TRUE(file.Created());
-    EXPECT_EQ(FileFor(kCornersContext), "zorvik.hlp");
-    EXPECT_EQ(FileFor(kActiveConfigContext), "zorvik.hlp");
+    EXPECT_EQ(FileFor(kCornersContext), BesideProgram("zorvik.hlp"));
+    EXPECT_EQ(FileFor(kActiveConfigContext), BesideProgram("zorvik.hlp"));
 }
 
 // The client's help file (its string 3560) takes the framework's place for
 // every topic, under the same rule.
-TEST_F(HelpTest, ClientFileWinsWhenItCanBeFoundAndAlwaysForTheActiveConfigurationTopic)
+TEST_F(HelpTest, ClientFileWinsWhenItIsThere)
 {
     const OwnedLibrary client = LoadClientModule();
     ASSERT_TRUE(client);
@@ -631,15 +639,17 @@ TEST_F(HelpTest, ClientFileWinsWhenItCanBeFoundAndAlwaysForTheActiveConfiguratio
     // The framework's file is there but not consulted once the client names one.
     const FileBesideProgram frameworkFile("zorvik.hlp");
     ASSERT_TRUE(frameworkFile.Created());
+    const FileBesideProgram system("Plus!.HLP");
+    ASSERT_TRUE(system.Created());
 
-    EXPECT_EQ(FileFor(kActiveConfigContext), "client.hlp");
-    EXPECT_EQ(FileFor(kCornersContext), "Plus!.HLP");
+    EXPECT_EQ(FileFor(kActiveConfigContext), "(nothing)");
+    EXPECT_EQ(FileFor(kCornersContext), BesideProgram("Plus!.HLP"));
 
     const FileBesideProgram clientFile("client.hlp");
     ASSERT_TRUE(clientFile.Created());
-    EXPECT_EQ(FileFor(kActiveConfigContext), "client.hlp");
-    EXPECT_EQ(FileFor(kCornersContext), "client.hlp");
-    EXPECT_EQ(FileFor(3101), "client.hlp");
+    EXPECT_EQ(FileFor(kActiveConfigContext), BesideProgram("client.hlp"));
+    EXPECT_EQ(FileFor(kCornersContext), BesideProgram("client.hlp"));
+    EXPECT_EQ(FileFor(3101), BesideProgram("client.hlp"));
 }
 
 TEST_F(HelpTest, WithoutAnyHelpFileNameNothingIsRequested)
@@ -660,6 +670,8 @@ TEST_F(HelpTest, WithoutAnyHelpFileNameNothingIsRequested)
 // and a table of one pair, the control's id and the context, ended by zeros.
 TEST_F(HelpTest, RequestCarriesTheControlTheCommandAndTheControlContextTable)
 {
+    const FileBesideProgram system("Plus!.HLP");
+    ASSERT_TRUE(system.Created());
     const UINT commands[] = {HELP_CONTEXTPOPUP, HELP_CONTEXT, HELP_FINDER, HELP_FORCEFILE};
     for (UINT command : commands) {
         engine_.Clear();
@@ -668,13 +680,15 @@ TEST_F(HelpTest, RequestCarriesTheControlTheCommandAndTheControlContextTable)
         const HelpRequest& request = engine_.Requests()[0];
         EXPECT_EQ(request.window, control_);
         EXPECT_EQ(request.command, command);
-        EXPECT_EQ(request.file, "Plus!.HLP");
+        EXPECT_EQ(request.file, BesideProgram("Plus!.HLP"));
         EXPECT_EQ(request.table, (std::vector<DWORD>{kControlId, 3102, 0, 0})) << "command " << command;
     }
 }
 
 TEST_F(HelpTest, DebugModeLogsTheCall)
 {
+    const FileBesideProgram system("Plus!.HLP");
+    ASSERT_TRUE(system.Created());
     ChangePrefs([](SaverPrefs& prefs) { prefs.debug = TRUE; });
     DebugOutputCapture output;
     ScrHelp(control_, HELP_CONTEXTPOPUP, kCornersContext);

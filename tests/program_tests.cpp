@@ -798,6 +798,28 @@ TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheSaver)
     EXPECT_FALSE(IsWindow(saver));
 }
 
+// The demo runs before any saver window exists: a timer message posted with
+// an address to call (here ExitProcess) would end the program, and a saver
+// that the system started would never lock. It goes on, and the saver comes.
+TEST_F(ProgramTest, TheDemoHearsATimerCallbackAndGoesOn)
+{
+    const KeptRegistryValue threshold(kSaversKey, "Mouse Threshold");
+    const KeptRegistryValue noPassword(kDesktopKey, "ScreenSaveUsePassword");
+    ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && noPassword.SetNumber(0));
+    SaverRun run("/s");
+    const HWND effect = Start(run);
+    ASSERT_NE(nullptr, effect);
+    ProgramRun neighbour(BesideProgram(MESSAGE_BURST_PROGRAM), "move timer-callback " + WindowNumber(effect));
+    ASSERT_EQ(neighbour.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(run.StillRunningAfter(kStaysMs)) << "the timer message ended the demo";
+    ASSERT_TRUE(SettleCursor(kCursorHome));
+    ASSERT_TRUE(run.PressKeyIn(effect, VK_ESCAPE));
+    const HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
+    ASSERT_NE(nullptr, saver);
+    ASSERT_TRUE(run.PressKeyIn(saver, 'A'));
+    ASSERT_NO_FATAL_FAILURE(ExpectExitsWith(run, 2));
+}
+
 // The configuration dialog hears the burst at its hidden host, the sheet, the
 // General page and the page's monitor control, and goes on: Cancel ends it.
 TEST_F(ProgramTest, AnotherProgramsMessagesNeitherEndNorHoldTheConfiguration)
@@ -967,7 +989,7 @@ TEST(ProgramResourcesTest, CarriesTheFrameworksTexts)
     const Text texts[] = {
         {50, "Tevrin"},
         {51, "Tevrin was not present: and there was an error attempting to load it. Check that an "
-             "up-to-date version is in the current path."},
+             "up-to-date version is beside the screen saver."},
         {52, "Tevrin was succesfully loaded, but didn't seem to respond. Try again, or try loading it separately."},
         {53, "Tevrin was succesfully loaded, but there was some error with its initialisation. Try loading it "
              "separately."},

@@ -35,8 +35,8 @@ constexpr char kHostProgramFile[] = "tevrin.exe";  // the host's program file, s
 constexpr char kBehaviourVariable[] = "FAKE_TEVRIN_BEHAVIOUR";
 
 constexpr char kHostNotStarted[] =
-    "Tevrin was not present: and there was an error attempting to load it. Check that an up-to-date version is in "
-    "the current path.";
+    "Tevrin was not present: and there was an error attempting to load it. Check that an up-to-date version is "
+    "beside the screen saver.";
 constexpr char kHostNoResponse[] =
     "Tevrin was succesfully loaded, but didn't seem to respond. Try again, or try loading it separately.";
 constexpr char kHostInitFailed[] =
@@ -129,7 +129,7 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         DestroyWindow(window);
         return 0;
     case SCRM_INTERNAL:
-        return TimerInternalMessage(window, wParam, lParam);
+        return TimerInternalMessage(window, wParam, lParam, SentFromAnotherThread(window, message));
     case SCRM_TIMER:
         if (!g_seen.worker) {
             if (TimerData* data = GetTimerData(window))
