@@ -128,7 +128,7 @@ void RelayNotice(HWND host, const PrefsChangeNotice* notice)
         toParent = false;
     if (toParent) {
         if (HWND owner = GetWindow(host, GW_OWNER))
-            SendFromFramework(owner, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
+            SendMessageA(owner, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
     }
     if (toPreviews && !CurrentPrefs().prefsCallback)
         ForwardToPreviews(notice->sheet, notice);
@@ -148,7 +148,7 @@ BOOL CALLBACK ForwardToPreview(HWND window, LPARAM lParam)
         HWND inner = GetWindow(window, GW_CHILD);
         HWND preview = inner ? GetWindow(inner, GW_CHILD) : nullptr;
         if (preview)
-            SendFromFramework(preview, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
+            SendMessageA(preview, SCRM_PREFSCHANGED, notice->flags, reinterpret_cast<LPARAM>(notice->prefs));
     }
     return TRUE;
 }
@@ -206,7 +206,7 @@ INT_PTR CALLBACK ConfigHostDlgProc(HWND host, UINT message, WPARAM, LPARAM lPara
     }
     case SCRM_PREFSCHANGED:
         // A notice's address is used only from this thread's own senders.
-        if (FromThisThread(host, SCRM_PREFSCHANGED))
+        if (!SentFromAnotherThread(host, SCRM_PREFSCHANGED))
             RelayNotice(host, reinterpret_cast<const PrefsChangeNotice*>(lParam));
         return TRUE;
     default:
@@ -294,7 +294,7 @@ LRESULT CALLBACK SheetSubclassProc(HWND sheet, UINT message, WPARAM wParam, LPAR
     const WNDPROC previous = row ? row->sheetPrevious : nullptr;
     // Creation and destruction come from the system on the sheet's own
     // thread; from another thread they are somebody else's.
-    if (SystemsAloneFrom(message) && SentFromAnotherThread())
+    if (SystemsAloneFrom(message) && SentFromAnotherThread(sheet, message))
         return 0;
     if (message == WM_DESTROY && previous)
         SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));

@@ -280,7 +280,7 @@ void NotifyChanges(GeneralSettings* settings, HWND page, int applied)
     settings->CopyTo(prefs);
     HWND sheet = GetParent(page);
     PrefsChangeNotice notice{sheet, applied ? kGeneralApplied : kGeneralChanged, &prefs};
-    SendFromFramework(GetParent(sheet), SCRM_PREFSCHANGED, 0, reinterpret_cast<LPARAM>(&notice));
+    SendMessageA(GetParent(sheet), SCRM_PREFSCHANGED, 0, reinterpret_cast<LPARAM>(&notice));
 }
 
 namespace {
@@ -353,10 +353,8 @@ INT_PTR CALLBACK GeneralDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM l
     // Destruction comes from the system on the page's own thread. (Records
     // by address cannot be sent from another program: the system refuses a
     // WM_NOTIFY and copies a WM_HELP; posted ones are dropped before dispatch
-    // during a run. Another thread's send is not told apart here: the sheet's
-    // own notifications come nested in one when another thread presses its
-    // buttons.)
-    if ((message == WM_DESTROY || message == WM_NCDESTROY) && SentFromAnotherThread())
+    // during a run.)
+    if ((message == WM_DESTROY || message == WM_NCDESTROY) && SentFromAnotherThread(page, message))
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:

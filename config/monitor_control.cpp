@@ -358,7 +358,7 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_CREATE:
         // The system's, on the control's own thread; from another thread it
         // would make a second inner window.
-        if (!SentFromAnotherThread())
+        if (!SentFromAnotherThread(window, message))
             OnCreate(window);
         return 0;
     case WM_PAINT:
@@ -387,7 +387,7 @@ LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_DESTROY:
         // The preview inside is a saver window with a timer of its own. Only
         // the window's own destruction stops it.
-        if (SentFromAnotherThread())
+        if (SentFromAnotherThread(window, message))
             return 0;
         if (HWND preview = GetWindow(window, GW_CHILD))
             ScrStopTimer(preview);

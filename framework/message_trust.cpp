@@ -1,20 +1,15 @@
 #define _CRT_RAND_S  // rand_s: random numbers from the system
 #include "framework/message_trust.h"
 
+#include "framework/diagnostics.h"
 #include "framework/window_table.h"
-#include "framework/zorvik.h"
 #include "saver/timers.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
-
-// The framework's own message numbers, the host range and its reserve included.
-constexpr UINT kFirstFrameworkMessage = SCRM_VERIFYPW;
-constexpr UINT kLastFrameworkMessage = 0x806F;
-// The bridge messages with the two reserved numbers behind them.
-constexpr UINT kLastBridgeMessage = 0x806D;
 
 LPARAM MakeCookie()
 {
@@ -34,68 +29,89 @@ PostTarget TargetOf(HWND window)
 {
     if (FindTracked(window))
         return PostTarget::Framework;
-    if (window == BridgeHostWindow())
+    if (window && window == BridgeHostWindow())
         return PostTarget::BridgeHost;
     return PostTarget::Other;
 }
 
-bool IsTimerMessage(UINT message)
+void Drop(MSG& message, TrustRule rule)
 {
-    constexpr UINT kSystemTimer = 0x0118;  // WM_SYSTIMER: dispatched like WM_TIMER
-    return message == WM_TIMER || message == kSystemTimer;
+    DebugLogPrefixed("Zorvik: dropped", TrustRowOf(rule).move);
+    message.message = WM_NULL;
+    message.wParam = 0;
+    message.lParam = 0;
 }
 
-// Messages to the thread itself (no window).
-bool ThreadMessageDropped(MSG& message)
-{
-    if (!IsTimerMessage(message.message))
-        return false;
-    if (message.lParam == 0 && IsDestroyCheckTimer(message.wParam)) {
-        CheckHeardDestructions();
-        return true;
-    }
-    // Dispatched, a thread timer's lParam is called: the framework sets none.
-    return message.lParam != 0;
-}
-
-LRESULT CALLBACK FilterPosted(int code, WPARAM removal, LPARAM lParam)
+LRESULT CALLBACK FilterQueue(int code, WPARAM removal, LPARAM lParam)
 {
     if (code == HC_ACTION && removal == PM_REMOVE) {
-        auto* message = reinterpret_cast<MSG*>(lParam);
-        bool dropped = false;
-        if (message->message == WM_QUIT) {
-            // Whatever window it names, a quit ends the loop that takes it.
-            dropped = !FrameworkQuitPending();
-        } else if (!message->hwnd) {
-            dropped = ThreadMessageDropped(*message);
+        auto& message = *reinterpret_cast<MSG*>(lParam);
+        if (!message.hwnd && message.message == WM_TIMER && message.lParam == 0 &&
+            IsDestroyCheckTimer(message.wParam)) {
+            CheckHeardDestructions();
+            message.message = WM_NULL;
         } else {
-            const PostTarget target = TargetOf(message->hwnd);
-            const bool framework = target == PostTarget::Framework;
-            const auto record = reinterpret_cast<LPARAM>(framework ? GetTimerData(message->hwnd) : nullptr);
-            dropped = PostedMessageDropped(message->message, message->wParam, message->lParam, target,
-                                           FrameworkCookie(), record);
-        }
-        if (dropped) {
-            message->message = WM_NULL;
-            message->wParam = 0;
-            message->lParam = 0;
+            const PostTarget target = TargetOf(message.hwnd);
+            FrameworkMarks marks;
+            marks.cookie = FrameworkCookie();
+            if (target == PostTarget::Framework)
+                marks.timerRecord = reinterpret_cast<LPARAM>(GetTimerData(message.hwnd));
+            const TrustRule rule = RuleDroppingPost(message, target, marks);
+            if (rule != TrustRule::None)
+                Drop(message, rule);
         }
     }
     return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
-}  // namespace
-
-namespace {
-
-// The send the framework makes on this thread right now, if any.
-struct FrameworkSendMark {
-    HWND target = nullptr;
-    UINT message = 0;
+// One message being delivered by a send, as the system announced it.
+struct Delivery {
+    HWND window;
+    UINT message;
+    bool fromThisThread;
 };
-thread_local FrameworkSendMark t_mark;
 
-// The quit the framework posted on this thread and not yet taken.
+// The sends this thread is serving, innermost last. The system calls the
+// hooks around every send to a window of the thread, and never around a
+// dispatch from the queue.
+struct Deliveries {
+    int guards = 0;         // guards alive on the thread; the first one hooks
+    bool tracking = false;  // the send hooks are in place
+    std::vector<Delivery> stack;
+};
+thread_local Deliveries t_deliveries;
+
+LRESULT CALLBACK NoteSend(int code, WPARAM sentByThisThread, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+        // No exception may leave a hook: without memory the send goes unnoted,
+        // and SentFromAnotherThread answers from the outer one.
+        try {
+            t_deliveries.stack.push_back({sent.hwnd, sent.message, sentByThisThread != 0});
+        } catch (...) {
+        }
+    }
+    return CallNextHookEx(nullptr, code, sentByThisThread, lParam);
+}
+
+LRESULT CALLBACK NoteReply(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto& done = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        auto& stack = t_deliveries.stack;
+        // Innermost first; a send whose start was not noted leaves the stack alone.
+        for (size_t i = stack.size(); i-- > 0;) {
+            if (stack[i].window == done.hwnd && stack[i].message == done.message) {
+                stack.resize(i);
+                break;
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The quit the framework asked for on this thread and not yet taken.
 struct FrameworkQuit {
     bool pending = false;
     int code = 0;
@@ -103,6 +119,30 @@ struct FrameworkQuit {
 thread_local FrameworkQuit t_quit;
 
 }  // namespace
+
+LPARAM FrameworkCookie()
+{
+    static const LPARAM cookie = MakeCookie();
+    return cookie;
+}
+
+bool SentFromAnotherThread(HWND window, UINT message)
+{
+    if (!t_deliveries.tracking)
+        return InSendMessage() != FALSE;
+    const auto& stack = t_deliveries.stack;
+    if (stack.empty() || stack.back().window != window || stack.back().message != message)
+        return false;  // dispatched from the queue, or handed on by this thread's own code
+    return !stack.back().fromThisThread;
+}
+
+bool DeliveredBySend(HWND window, UINT message)
+{
+    if (!t_deliveries.tracking)
+        return true;
+    const auto& stack = t_deliveries.stack;
+    return !stack.empty() && stack.back().window == window && stack.back().message == message;
+}
 
 void PostFrameworkQuit(int code)
 {
@@ -124,67 +164,37 @@ bool FrameworkQuitPending()
     return t_quit.pending;
 }
 
-LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+ThreadGuard::ThreadGuard() : queue_(nullptr), sends_(nullptr), replies_(nullptr)
 {
-    const FrameworkSendMark outer = t_mark;
-    t_mark = {target, message};
-    const LRESULT result = SendMessageA(target, message, wParam, lParam);
-    t_mark = outer;
-    return result;
-}
-
-bool FromThisThread(HWND window, UINT message)
-{
-    if (t_mark.target == window && t_mark.message == message) {
-        t_mark = {};
-        return true;
+    // One guard a thread: an inner one (a run inside a run's callback) adds nothing.
+    if (t_deliveries.guards++ > 0)
+        return;
+    const DWORD thread = GetCurrentThreadId();
+    queue_ = SetWindowsHookExA(WH_GETMESSAGE, FilterQueue, nullptr, thread);
+    sends_ = SetWindowsHookExA(WH_CALLWNDPROC, NoteSend, nullptr, thread);
+    replies_ = SetWindowsHookExA(WH_CALLWNDPROCRET, NoteReply, nullptr, thread);
+    if (!sends_ || !replies_) {
+        // Without both, the senders are not known: fall back to the system's answer.
+        for (HHOOK* hook : {&sends_, &replies_}) {
+            if (*hook)
+                UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
+        t_deliveries.tracking = false;
+    } else {
+        t_deliveries.tracking = true;
     }
-    return !SentFromAnotherThread();
 }
 
-LPARAM FrameworkCookie()
+ThreadGuard::~ThreadGuard()
 {
-    static const LPARAM cookie = MakeCookie();
-    return cookie;
-}
-
-bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
-                          LPARAM timerRecord)
-{
-    switch (message) {
-    case WM_CREATE:
-    case WM_NCCREATE:
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-    case WM_INITDIALOG:
-        return true;
-    default:
-        break;
+    --t_deliveries.guards;
+    for (HHOOK hook : {replies_, sends_, queue_}) {
+        if (hook)
+            UnhookWindowsHookEx(hook);
     }
-    if (target == PostTarget::BridgeHost)
-        return message >= SCRM_HOSTPREVIEWDLG && message <= kLastBridgeMessage;
-    if (target != PostTarget::Framework)
-        return false;
-    if (message == WM_NOTIFY || message == WM_HELP)
-        return true;
-    if (IsTimerMessage(message))
-        return lParam != 0;
-    if (message < kFirstFrameworkMessage || message > kLastFrameworkMessage)
-        return false;
-    if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_STARTTIMER)
-        return lParam != cookie;
-    if (message == SCRM_INTERNAL && wParam == SCRINTERNAL_HADENOUGH)
-        return timerRecord == 0 || lParam != timerRecord;
-    return true;
-}
-
-PostedMessageFilter::PostedMessageFilter()
-    : hook_(SetWindowsHookExA(WH_GETMESSAGE, FilterPosted, nullptr, GetCurrentThreadId()))
-{
-}
-
-PostedMessageFilter::~PostedMessageFilter()
-{
-    if (hook_)
-        UnhookWindowsHookEx(hook_);
+    if (t_deliveries.guards == 0) {
+        t_deliveries.tracking = false;
+        t_deliveries.stack.clear();
+    }
 }

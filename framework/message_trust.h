@@ -1,8 +1,10 @@
-// Every framework window hears other threads and programs. A message that
-// carries a record, or that changes what a running saver does, is acted on
-// only when it comes from this process the way the framework itself sends it:
-// sent on the window's own thread, or posted with a mark nobody else knows.
+// How the framework tells its own thread's messages from other programs':
+// the marks of its own posts, who sent the message in hand, and the quit
+// that only the framework may make. What is dropped or refused is decided
+// by the rows of framework/trust_rules.h.
 #pragma once
+
+#include "framework/trust_rules.h"
 
 #include <windows.h>
 
@@ -11,66 +13,43 @@
 // of another program.
 LPARAM FrameworkCookie();
 
-// True while handling a message that another thread sent: such a sender may
-// be another program, whose values are no addresses in this process. (It
-// stays true for the sends the handler makes on its own thread meanwhile.)
-inline bool SentFromAnotherThread()
-{
-    return InSendMessage() != FALSE;
-}
+// True when the message in hand at `window` was sent by another thread
+// (another program, or a worker of this one). The system says so for every
+// send while a ThreadGuard lives on this thread; a message dispatched from
+// the queue, or handed on by this thread's own code, was not. Outside a
+// guard, a send that this thread is serving for another counts.
+bool SentFromAnotherThread(HWND window, UINT message);
+// True when the message in hand at `window` came by a send (from any
+// thread), not from the queue: only a send's record is the system's. True
+// outside a guard, where the two cannot be told apart.
+bool DeliveredBySend(HWND window, UINT message);
 
-// Sends `message` to `target` as the framework itself, marking the send on
-// this thread for the receiving handler to recognise.
-LRESULT SendFromFramework(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
-
-// True when the message in hand at `window` may be acted on as one of this
-// thread's own: the framework marked it as its send (the mark is taken), or
-// no other thread sent it.
-bool FromThisThread(HWND window, UINT message);
-
-// Ends the mode's loop with `code`, as only the framework may: the loop and
-// the filter below let a quit message through only while the framework has
-// posted one of its own on this thread.
+// Ends the mode's loop with `code`, as only the framework may. The loop
+// ends on a quit once the framework has asked for it, whichever loop took
+// the quit and handed it on.
 void PostFrameworkQuit(int code);
-// True once, with the code, when the quit the framework posted has come.
+// True, with the code, once the framework has asked the run to end; the
+// request is taken.
 bool TakeFrameworkQuit(int& code);
 bool FrameworkQuitPending();
-
-// Who a posted message is for, as far as the filter is concerned.
-enum class PostTarget {
-    Other,       // any other window: only the system's own messages are dropped
-    Framework,   // a window in the framework's table: saver, preview, configuration host, sheet, page
-    BridgeHost,  // the host window of the host-window entry, the client's own
-};
-
-// Whether a posted message is dropped before it is dispatched on a thread
-// that runs a mode. Creation, initialisation and destruction messages are
-// the system's alone and never posted by anybody who means well. At the
-// framework's windows, messages whose values are addresses to be read or
-// called (WM_NOTIFY, WM_HELP, a timer with a callback) are dropped: none of
-// them is posted there by the framework, and the system sends the first two.
-// The framework's own range is dropped there too unless it is one of the
-// two timer messages the framework posts itself, carrying the cookie
-// (start) or the window's timer record (had enough), compared and never
-// read. At the bridge host only the bridge messages are dropped: the
-// framework sends them, and the host may post its own others to itself.
-bool PostedMessageDropped(UINT message, WPARAM wParam, LPARAM lParam, PostTarget target, LPARAM cookie,
-                          LPARAM timerRecord);
 
 // The host window that the host-window entry's run talks to (null outside
 // such a run).
 HWND BridgeHostWindow();
 
-// While it lives, drops on this thread what PostedMessageDropped says, as
-// each posted message is taken from the queue (by any message loop,
-// dialogs' included).
-class PostedMessageFilter {
+// While it lives on a thread that runs framework windows (or the trail
+// demo), every message taken from the thread's queue, by any loop, passes
+// RuleDroppingPost first, and every message sent to the thread's windows is
+// noted with its sender's thread for SentFromAnotherThread.
+class ThreadGuard {
 public:
-    PostedMessageFilter();
-    ~PostedMessageFilter();
-    PostedMessageFilter(const PostedMessageFilter&) = delete;
-    PostedMessageFilter& operator=(const PostedMessageFilter&) = delete;
+    ThreadGuard();
+    ~ThreadGuard();
+    ThreadGuard(const ThreadGuard&) = delete;
+    ThreadGuard& operator=(const ThreadGuard&) = delete;
 
 private:
-    HHOOK hook_;
+    HHOOK queue_;
+    HHOOK sends_;
+    HHOOK replies_;
 };

@@ -24,6 +24,13 @@ int ParseCommandLine();
 // the one window whose destruction ends the run.
 HWND ModeWindow();
 
+// The saver mode's window was destroyed by another thread or program, or
+// taken into another program's window (where anything done to it waits on
+// that program): the run goes on, and its loop makes a new saver window.
+// False when `window` is not the saver mode's window (the run then ends as
+// usual when it is destroyed).
+bool ModeWindowLost(HWND window);
+
 int DoSaverMode();
 int DoPreviewMode(HWND parent);
 int DoChangePwMode(HWND parent);

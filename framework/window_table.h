@@ -28,8 +28,11 @@ struct TrackedWindow {
     bool endsRun = false;      // the mode's window: its destruction ends the run
     bool inMonitor = false;    // a preview made inside a monitor control: it never ends a loop
     bool destroyed = false;    // its destruction steps have run
+    bool abandoned = false;    // full-screen window another program took into its own: left there, inert
     DWORD destroyHeardAt = 0;  // tick count of a WM_DESTROY from another thread, still to be verified
     bool destroyHeard = false;
+    RECT place = {};           // full-screen window: where it was made, in screen coordinates
+    bool topMost = false;      // ... and whether it was made top-most
     TimerData* timer = nullptr;     // the running timer's record, attached by the window's thread
     HLOCAL timerBlock = nullptr;    // the block under the window's property, for clients that look
     LONG notifyParent = 0;          // configuration host: pass notices on to its owner
@@ -67,6 +70,8 @@ public:
         MakingModeWindow,  // ... and it is the mode's own, whose end ends the run
         Destroying,        // the subject window is being destroyed by the framework
         OpeningHost,       // the configuration host is being opened with the subject as its parameter
+        ReplacingModeWindow,  // a new saver window takes the place of one another program destroyed
+        KeepingPlace,      // the subject window is being put back where it was made
         Count
     };
     FrameworkMark(Kind kind, const void* subject = nullptr);

@@ -9,6 +9,7 @@
 #include "framework/diagnostics.h"
 #include "framework/framework_state.h"
 #include "framework/message_trust.h"
+#include "framework/trust_rules.h"
 #include "framework/prefs.h"
 #include "framework/run_core.h"
 #include "framework/saver_windows.h"
@@ -59,8 +60,9 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     // The window's destruction steps, once: the timer stopped, the loop ended
-    // when the window is the one whose end ends it.
-    void Destroyed();
+    // when the window is the one whose end ends it. `byAnother`: another
+    // thread or program destroyed it.
+    void Destroyed(bool byAnother);
 
 private:
     void Log(const char* text) const { DebugLogPrefixed(prefix_, text); }
@@ -80,6 +82,11 @@ private:
     LRESULT SystemCommand(WPARAM command, LPARAM lParam) const;
     LRESULT VerifyPassword() const;
     void PrefsChanged(WPARAM flags, LPARAM record) const;
+    bool KeepsPlace() const;
+    bool PlaceLost() const;
+    void PlaceChanging(WINDOWPOS& position) const;
+    void PlaceChanged() const;
+    void TakePlaceBack() const;
 
     HWND window_;
     TrackedWindow* row_;
@@ -91,13 +98,10 @@ thread_local UINT_PTR t_destroyCheckTimer = 0;
 
 // The window's row, made at its first creation message. Only the system and
 // the window's own thread make a window: a creation message for a window
-// that has its row, or one sent from another thread outside the framework's
-// own making of a window, is somebody else's.
-TrackedWindow* TrackCreation(HWND window, const CREATESTRUCTA* create)
+// that has its row, or one sent from another thread, is somebody else's.
+TrackedWindow* TrackCreation(HWND window, UINT message, const CREATESTRUCTA* create)
 {
-    if (FindTracked(window) || !create)
-        return nullptr;
-    if (SentFromAnotherThread() && !FrameworkMark::Held(FrameworkMark::MakingWindow))
+    if (FindTracked(window) || !create || SentFromAnotherThread(window, message))
         return nullptr;
     const bool child = (static_cast<DWORD>(create->style) & WS_CHILD) && create->hwndParent;
     TrackedWindow* row = TrackWindow(window, child ? WindowKind::Preview : WindowKind::FullScreen);
@@ -109,6 +113,8 @@ TrackedWindow* TrackCreation(HWND window, const CREATESTRUCTA* create)
         char parentClass[kClassNameSize] = {};
         GetClassNameA(create->hwndParent, parentClass, kClassNameSize);
         row->inMonitor = std::strcmp(parentClass, kMonitorWindowClassName) == 0;
+    } else {
+        row->topMost = (static_cast<DWORD>(create->dwExStyle) & WS_EX_TOPMOST) != 0;
     }
     return row;
 }
@@ -139,7 +145,7 @@ void CheckHeardDestructions()
         if (!found)
             break;
         found->destroyHeard = false;
-        SaverWindowCall(found->window, found).Destroyed();
+        SaverWindowCall(found->window, found).Destroyed(true);
     }
     if (!waiting && t_destroyCheckTimer) {
         KillTimer(nullptr, t_destroyCheckTimer);
@@ -169,8 +175,13 @@ void SaverWindowCall::Created(CREATESTRUCTA* create) const
     Log("WM_CREATE...");
     // The values of the saver's run belong to the full-screen window: a
     // preview made during the run (in its configuration dialog) leaves the
-    // password delay's start, the dialog flag and the cursor alone.
-    if (!preview_) {
+    // password delay's start, the dialog flag and the cursor alone, and so
+    // does a window that takes the place of one another program destroyed.
+    if (!preview_ && row_) {
+        // Where the window was made is where it stays.
+        GetWindowRect(window_, &row_->place);
+    }
+    if (!preview_ && !FrameworkMark::Held(FrameworkMark::ReplacingModeWindow)) {
         SaverWindowState& state = SaverWindow();
         {
             const GeneralSettings settings;
@@ -181,6 +192,8 @@ void SaverWindowCall::Created(CREATESTRUCTA* create) const
         state.cursorAtStart = CursorNow();
         state.startTicks = GetTickCount();
         state.dialogActive = FALSE;
+        // Held for the run: another program may change it under the saver.
+        state.usePassword = ReadPasswordSwitch();
     }
     if (create) {
         ClaimCreateParams(create->lpCreateParams);
@@ -189,7 +202,7 @@ void SaverWindowCall::Created(CREATESTRUCTA* create) const
     TimerWindowCreated(window_);
 }
 
-void SaverWindowCall::Destroyed()
+void SaverWindowCall::Destroyed(bool byAnother)
 {
     if (row_) {
         if (row_->destroyed)
@@ -205,6 +218,12 @@ void SaverWindowCall::Destroyed()
     // of the active configuration must not end the saver's loop.
     if (Framework().modesRunning && !row_->endsRun)
         return;
+    // Only the run's own code ends the saver: one destroyed by another
+    // program (with a parent of its own, say) is made again.
+    if (byAnother && row_->kind == WindowKind::FullScreen && ModeWindowLost(window_)) {
+        DebugLogPrefixed(prefix_, TrustRowOf(TrustRule::ForeignDestruction).outcome);
+        return;
+    }
     Log("POSTQUITMESSAGE from WM_DESTROY!!");
     PostFrameworkQuit(2);
 }
@@ -231,11 +250,11 @@ void SaverWindowCall::Close() const
     Log("WM_CLOSE: maybe we need a password");
     LRESULT verdict = 1;
     if (NeedPassword()) {
-        SendFromFramework(window_, SCRM_DIALOGACTIVE, 1, 0);
+        SendMessageA(window_, SCRM_DIALOGACTIVE, 1, 0);
         Log("WM_CLOSE: starting verify-password message");
-        verdict = SendFromFramework(window_, SCRM_VERIFYPW, 0, 0);
+        verdict = SendMessageA(window_, SCRM_VERIFYPW, 0, 0);
         Log("WM_CLOSE: ending verify-password message");
-        SendFromFramework(window_, SCRM_DIALOGACTIVE, 0, 0);
+        SendMessageA(window_, SCRM_DIALOGACTIVE, 0, 0);
         state.cursorAtStart = CursorNow();
     }
     if (!verdict) {
@@ -308,18 +327,18 @@ void SaverWindowCall::ActiveConfiguration() const
         return;
     }
     Log("Starting active config dialog");
-    SendFromFramework(window_, SCRM_DIALOGACTIVE, 1, 0);
+    SendMessageA(window_, SCRM_DIALOGACTIVE, 1, 0);
     // The settings are the user's: once the password is due, only the user
     // may open them.
     bool allowed = true;
     if (prefs.passwordBeforeActiveConfig && NeedPassword()) {
-        allowed = SendFromFramework(window_, SCRM_VERIFYPW, 0, 0) != 0;
+        allowed = SendMessageA(window_, SCRM_VERIFYPW, 0, 0) != 0;
         if (allowed)
             state.startTicks = GetTickCount();
     }
     if (allowed)
-        SendFromFramework(window_, SCRM_ACTIVECONFIG, 0, 0);
-    SendFromFramework(window_, SCRM_DIALOGACTIVE, 0, 0);
+        SendMessageA(window_, SCRM_ACTIVECONFIG, 0, 0);
+    SendMessageA(window_, SCRM_DIALOGACTIVE, 0, 0);
     Log("Finished active config dialog");
     state.cursorAtStart = CursorNow();
 }
@@ -337,7 +356,95 @@ LRESULT SaverWindowCall::SystemCommand(WPARAM command, LPARAM lParam) const
         }
         Log("WM_SYSCOMMAND: should be gobbling up a SC_CLOSE, but am not because we're in debug mode.");
     }
+    // The saver stays where it was made: the system's moves, sizes and
+    // minimizations have no place on it.
+    switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_MOVE:
+    case SC_SIZE:
+        if (KeepsPlace())
+            return 0;
+        break;
+    default:
+        break;
+    }
     return Default(WM_SYSCOMMAND, command, lParam);
+}
+
+bool SaverWindowCall::KeepsPlace() const
+{
+    return row_ && !preview_ && row_->created && !row_->destroyed && !row_->abandoned && !DebugWindowMode() &&
+           !FrameworkMark::Held(FrameworkMark::KeepingPlace, window_) &&
+           !FrameworkMark::Held(FrameworkMark::Destroying, window_);
+}
+
+// Whoever asks (another program's moves arrive on this thread as the
+// system's own), the window is not hidden, moved, sized or sent back.
+void SaverWindowCall::PlaceChanging(WINDOWPOS& position) const
+{
+    if (!KeepsPlace())
+        return;
+    position.flags &= ~SWP_HIDEWINDOW;
+    if (!(position.flags & SWP_NOMOVE)) {
+        position.x = row_->place.left;
+        position.y = row_->place.top;
+    }
+    if (!(position.flags & SWP_NOSIZE)) {
+        position.cx = row_->place.right - row_->place.left;
+        position.cy = row_->place.bottom - row_->place.top;
+    }
+    if (row_->topMost && !(position.flags & SWP_NOZORDER))
+        position.hwndInsertAfter = HWND_TOPMOST;
+    // A new parent is in place before the move it asks for, which may be
+    // none at all: nothing more would tell.
+    if (GetAncestor(window_, GA_PARENT) != GetDesktopWindow())
+        PostMessageA(window_, SCRM_INTERNAL, SCRINTERNAL_KEEPPLACE, FrameworkCookie());
+}
+
+bool SaverWindowCall::PlaceLost() const
+{
+    RECT now = {};
+    GetWindowRect(window_, &now);
+    return !IsWindowVisible(window_) || IsIconic(window_) || !EqualRect(&now, &row_->place) ||
+           GetAncestor(window_, GA_PARENT) != GetDesktopWindow() ||
+           (row_->topMost && !(GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_TOPMOST));
+}
+
+// What cannot be refused on the way (a minimization, a new parent, a
+// place lost some other way) is undone as soon as the window's own queue
+// comes round to it.
+void SaverWindowCall::PlaceChanged() const
+{
+    if (KeepsPlace() && PlaceLost())
+        PostMessageA(window_, SCRM_INTERNAL, SCRINTERNAL_KEEPPLACE, FrameworkCookie());
+}
+
+void SaverWindowCall::TakePlaceBack() const
+{
+    if (!KeepsPlace() || !PlaceLost())
+        return;
+    DebugLogPrefixed(prefix_, TrustRowOf(TrustRule::PlaceTaken).outcome);
+    if (GetAncestor(window_, GA_PARENT) != GetDesktopWindow()) {
+        // Inside another program's window, hiding, moving out or destroying
+        // it waits on that program's thread, which need not answer. So the
+        // window is left there, inert, and a new one takes its place.
+        row_->abandoned = true;
+        row_->endsRun = false;
+        ScrStopTimer(window_);
+        ModeWindowLost(window_);
+        return;
+    }
+    const FrameworkMark mark(FrameworkMark::KeepingPlace, window_);
+    if (IsIconic(window_))
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+    const RECT& place = row_->place;
+    SetWindowPos(window_, row_->topMost ? HWND_TOPMOST : nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_SHOWWINDOW | SWP_NOACTIVATE | (row_->topMost ? 0 : SWP_NOZORDER));
+    // In front again, and where the keys go: unless a dialog of its own is
+    // up over it, whose place that is.
+    if (!SaverWindow().dialogActive)
+        SetForegroundWindow(window_);
 }
 
 LRESULT SaverWindowCall::VerifyPassword() const
@@ -366,40 +473,72 @@ void SaverWindowCall::PrefsChanged(WPARAM flags, LPARAM record) const
 
 LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const bool ownThread = FromThisThread(window_, message);
+    // From another thread, only what changes nothing is answered: the
+    // window's own worker asks with its record (the timers check that).
+    const bool fromAnother = SentFromAnotherThread(window_, message);
+    if (fromAnother && message != SCRM_INTERNAL &&
+        RuleRefusingSend(message, wParam, lParam, {}) != TrustRule::None) {
+        Log(TrustRowOf(TrustRule::ForeignSend).move);
+        return message == SCRM_PREFSCHANGED ? 1 : message == WM_NCCREATE ? FALSE : Default(message, wParam, lParam);
+    }
+    // A window left inside another program's window only goes: its input,
+    // closes and timer are no longer the saver's.
+    // (A close would destroy it, which waits on the other program.)
+    if (row_ && row_->abandoned && message != WM_DESTROY && message != WM_NCDESTROY)
+        return message == SCRM_PREFSCHANGED ? 1 : message == WM_CLOSE ? 0 : Default(message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
         // A window has one: any other is somebody else's, and the record it
         // points at none of ours.
-        if (row_ || !(row_ = TrackCreation(window_, reinterpret_cast<CREATESTRUCTA*>(lParam))))
+        if (row_ || !(row_ = TrackCreation(window_, message, reinterpret_cast<CREATESTRUCTA*>(lParam))))
             return FALSE;
         break;
     case WM_CREATE:
         // The row comes at WM_NCCREATE, unless the client kept that one.
         if (!row_)
-            row_ = TrackCreation(window_, reinterpret_cast<CREATESTRUCTA*>(lParam));
-        if (!row_ || row_->created || (SentFromAnotherThread() && !FrameworkMark::Held(FrameworkMark::MakingWindow)))
+            row_ = TrackCreation(window_, message, reinterpret_cast<CREATESTRUCTA*>(lParam));
+        if (!row_ || row_->created)
             return 0;
         row_->created = true;
         preview_ = row_->kind == WindowKind::Preview;
         Created(reinterpret_cast<CREATESTRUCTA*>(lParam));
         break;
     case WM_DESTROY:
-    case WM_NCDESTROY: {
-        // The framework's own DestroyWindow, or the window's own thread: the
-        // system's. From another thread: true only if the window goes.
-        const bool own = FrameworkMark::Held(FrameworkMark::Destroying, window_) || !SentFromAnotherThread();
-        if (!row_ || (!own && row_->destroyed))
+        if (!row_ || row_->destroyed)
             return 0;
-        if (!own) {
+        // Sent from another thread it is true only if the window goes: at
+        // WM_NCDESTROY, which only the system sends, or when it is seen gone.
+        if (fromAnother) {
             HeardDestruction(*row_);
             return 0;
         }
-        Destroyed();
-        if (message == WM_NCDESTROY)
-            ForgetWindow(window_);
+        Destroyed(false);
         break;
-    }
+    case WM_NCDESTROY:
+        if (!row_ || fromAnother)
+            return 0;
+        if (!row_->destroyed) {
+            // Its WM_DESTROY came from another thread (the destruction of a
+            // parent in another program): somebody else destroyed the
+            // window. (Or its client kept the WM_DESTROY: then it was its own.)
+            const bool byAnother = row_->destroyHeard;
+            row_->destroyHeard = false;
+            Destroyed(byAnother);
+        }
+        ForgetWindow(window_);
+        break;
+    case WM_WINDOWPOSCHANGING:
+        // The system's own send carries the record: a posted one is dropped.
+        if (lParam && DeliveredBySend(window_, message))
+            PlaceChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
+        break;
+    case WM_WINDOWPOSCHANGED:
+        PlaceChanged();
+        break;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            PlaceChanged();
+        break;
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
@@ -436,30 +575,28 @@ LRESULT SaverWindowCall::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             ActiveConfiguration();
         }
         break;
-    // What changes the saver's state, or carries a record, is taken only
-    // from the window's own thread (posts are filtered during a run).
+    // What changes the saver's state, or carries a record, came from the
+    // window's own thread: others were refused above, posts are filtered.
     case SCRM_VERIFYPW:
-        if (!ownThread)
-            break;
         return VerifyPassword();
     case SCRM_ACTIVECONFIG:
-        if (!ownThread)
-            break;
         Log("SCRM_ACTIVECONFIG: going to pop up activeconfig");
         DoConfigDialog(window_, 1);
         return 1;
     case SCRM_PREFSCHANGED:
-        if (ownThread)
-            PrefsChanged(wParam, lParam);
+        PrefsChanged(wParam, lParam);
         return 1;
     case SCRM_TIMER:
         return UnansweredTimerTick();
     case SCRM_DIALOGACTIVE:
-        if (ownThread)
-            SaverWindow().dialogActive = static_cast<BOOL>(wParam);
+        SaverWindow().dialogActive = static_cast<BOOL>(wParam);
         break;
     case SCRM_INTERNAL:
-        return TimerInternalMessage(window_, wParam, lParam);
+        if (wParam == SCRINTERNAL_KEEPPLACE && lParam == FrameworkCookie() && !fromAnother) {
+            TakePlaceBack();
+            return 0;
+        }
+        return TimerInternalMessage(window_, wParam, lParam, fromAnother);
     default:
         break;
     }

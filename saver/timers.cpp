@@ -268,23 +268,28 @@ void TimerWindowCreated(HWND window)
         PostMessageA(window, SCRM_INTERNAL, SCRINTERNAL_STARTTIMER, FrameworkCookie());
 }
 
-LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
+LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam, bool fromAnotherThread)
 {
     // From another thread only the window's own worker may ask, and it shows
     // its record; nobody else starts or stops the timer from there. The
     // framework's own posts carry their marks wherever they are dispatched.
-    const bool fromAnotherThread = SentFromAnotherThread();
     TimerData* const attached = GetTimerData(window);
     const bool workersRecord = attached && lParam == reinterpret_cast<LPARAM>(attached);
+    FrameworkMarks marks;
+    marks.timerRecord = reinterpret_cast<LPARAM>(attached);
+    const bool refused =
+        fromAnotherThread && RuleRefusingSend(SCRM_INTERNAL, code, lParam, marks) != TrustRule::None;
     switch (code) {
     case SCRINTERNAL_STARTTIMER:
-        if (!fromAnotherThread || lParam == FrameworkCookie())
+        if (!refused)
             ScrStartTimer(window);
         break;
     case SCRINTERNAL_ASKPERIOD:
         if (TimersOff())
             break;
-        if (attached && (!fromAnotherThread || workersRecord))
+        // The client's answer runs as its own thread's: what it sends from
+        // its tick is its own.
+        if (attached && !refused)
             return SendMessageA(window, SCRM_TIMER, 0, 0);
         // No record of this window asks: a worker cut off from it ends on
         // "enough" (0 would have it ask again at once, forever).
@@ -293,9 +298,7 @@ LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam)
         if (TimersOff())
             break;
         // Only the worker's own post, which carries its record, stops it.
-        if (attached && !workersRecord)
-            break;
-        if (!attached && fromAnotherThread)
+        if (refused || (attached && !workersRecord))
             break;
         DebugLog("SCRINTERNAL_HADENOUGH: closing down thread...");
         if (attached) {

@@ -44,8 +44,9 @@ DWORD WINAPI TimerThreadProc(void* data);
 // The window's side of the protocol, as the default saver procedure runs it.
 // At WM_CREATE: the property, and the start request unless timers are off.
 void TimerWindowCreated(HWND window);
-// SCRM_INTERNAL: the answer to give.
-LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam);
+// SCRM_INTERNAL: the answer to give. `fromAnotherThread`: sent by another
+// thread, which only the window's own worker may do (it shows its record).
+LRESULT TimerInternalMessage(HWND window, WPARAM code, LPARAM lParam, bool fromAnotherThread);
 // SCRM_TIMER left unanswered by the client: stop after this tick (-1).
 LRESULT UnansweredTimerTick();
 // New settings: the worker asks for the next period at once.

@@ -8,6 +8,7 @@
 // SCRM_INTERNAL goes to the timer protocol, SCRM_PREFSCHANGED wakes the
 // worker, WM_DESTROY stops the timer and removes the property. SCRM_TIMER is
 // answered by a configurable client that records every tick.
+#include "framework/message_trust.h"
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 #include "support/framework_prefs.h"
@@ -118,7 +119,7 @@ LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case SCRM_INTERNAL:
         client->internal.push_back(wParam);
-        return TimerInternalMessage(window, wParam, lParam);
+        return TimerInternalMessage(window, wParam, lParam, SentFromAnotherThread(window, message));
     case SCRM_TIMER: {
         client->ticks.push_back({GetTickCount(), NowMs(), GetCurrentThreadId()});
         TimerData* data = GetTimerData(window);

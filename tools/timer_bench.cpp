@@ -10,6 +10,7 @@
 //                                 and the end-of-run wait for their workers, in ms.
 // A console program: its output reaches the terminal under Wine.
 #include "bench_clock.h"
+#include "framework/message_trust.h"
 #include "framework/zorvik.h"
 #include "saver/timers.h"
 
@@ -40,7 +41,7 @@ LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         TimerWindowCreated(window);
         return 0;
     case SCRM_INTERNAL:
-        return TimerInternalMessage(window, wParam, lParam);
+        return TimerInternalMessage(window, wParam, lParam, SentFromAnotherThread(window, message));
     case SCRM_TIMER:
         g_ticks.push_back(Now());
         // The ticks come as sent messages, which never end a GetMessage wait.

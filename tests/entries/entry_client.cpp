@@ -18,6 +18,10 @@
 //               host messages go to DefHostProc), ENTRY_DLGPREVIEW (1: after
 //               the system preview, CreatePreview inside a window of its own),
 //               ENTRY_HOST_WINDOW (none: hands in a handle that names no window)
+//   ENTRY_USE   one thing a client does with plain Win32 on its own thread
+//               (see "A client's own uses" below), through the main entry;
+//               with ENTRY_PLAIN=1 the same code runs in a plain window with a
+//               plain message loop instead, for comparison
 #include "fake_components.h"
 #include "framework/framework_state.h"
 #include "framework/zorvik.h"
@@ -267,6 +271,197 @@ HWND MakeHostWindow()
                            nullptr);
 }
 
+// --- A client's own uses of plain Win32, on its own thread ---------------------
+//
+// The same window procedure runs under the framework (DefSaverProc behind
+// it, ScrMain's loop) and in a plain window (DefWindowProc, a plain loop
+// that ends with the code of the quit a destroyed window posts), so that a
+// test can hold the two against each other. Each use ends by destroying its
+// window: the run then ends with 2 either way.
+//
+//   post-app      a worker posts WM_APP+20, WM_APP+0x70 and WM_USER+5
+//   own-quit      its own modal loop, ended by its own quit with code 5
+//   handed-quit   its own modal loop that hands a quit on, as dialog loops
+//                 do, while the window is destroyed under it
+//   own-creation  it answers WM_NCCREATE and WM_CREATE itself
+//   settimer      SetTimer without a procedure
+//   timer-callback SetTimer with a procedure (and a plain timer behind it)
+//   tick-dialog   from its tick: SCRM_DIALOGACTIVE 1, SCRM_VERIFYPW, a close
+//                 request it posts itself, then SCRM_DIALOGACTIVE 0
+//   tick-config   from its tick: SCRM_ACTIVECONFIG
+
+constexpr UINT kUseStart = WM_APP + 0x30;  // outside the framework's own numbers
+constexpr UINT kUseQuit = WM_APP + 0x31;
+constexpr UINT kUseDone = WM_APP + 0x32;
+constexpr UINT kPostedNumbers[] = {WM_APP + 20, WM_APP + 0x70, WM_USER + 5};
+constexpr UINT_PTR kUseTimer = 7;
+constexpr UINT_PTR kBackupTimer = 9;
+constexpr UINT kUseTimerMs = 30;
+constexpr UINT kBackupTimerMs = 1500;
+constexpr LRESULT kNextTickMs = 100;
+
+bool g_plain = false;
+int g_ticks = 0;
+
+LRESULT UseDefault(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return g_plain ? DefWindowProcA(window, message, wParam, lParam) : DefSaverProc(window, message, wParam, lParam);
+}
+
+void CALLBACK UseTimerProc(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    Report("use callback id=%u", static_cast<unsigned>(id));
+    KillTimer(window, id);
+    KillTimer(window, kBackupTimer);
+    DestroyWindow(window);
+}
+
+DWORD WINAPI PostingWorker(void* window)
+{
+    for (UINT message : kPostedNumbers)
+        PostMessageA(static_cast<HWND>(window), message, 0, 0);
+    PostMessageA(static_cast<HWND>(window), kUseDone, 0, 0);
+    return 0;
+}
+
+// A modal loop of the client's own, until a quit, which it reports; with
+// `handOn` it posts the quit again for the loops outside it.
+void OwnLoop(const char* name, bool handOn)
+{
+    MSG message = {};
+    BOOL got = 0;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    if (got != 0)
+        return;
+    Report("use %s code=%d", name, static_cast<int>(message.wParam));
+    if (handOn)
+        PostQuitMessage(static_cast<int>(message.wParam));
+}
+
+void StartUse(HWND window, const std::string& use)
+{
+    if (use == "post-app") {
+        if (HANDLE worker = CreateThread(nullptr, 0, PostingWorker, window, 0, nullptr))
+            CloseHandle(worker);
+    } else if (use == "own-quit") {
+        PostMessageA(window, kUseQuit, 0, 0);
+        OwnLoop("ownquit", false);
+        DestroyWindow(window);
+    } else if (use == "handed-quit") {
+        SetTimer(window, kUseTimer, kUseTimerMs, nullptr);  // destroys the window inside the loop
+        OwnLoop("handed", true);
+    } else if (use == "own-creation") {
+        DestroyWindow(window);
+    } else if (use == "settimer") {
+        SetTimer(window, kUseTimer, kUseTimerMs, nullptr);
+    } else if (use == "timer-callback") {
+        SetTimer(window, kUseTimer, kUseTimerMs, UseTimerProc);
+        SetTimer(window, kBackupTimer, kBackupTimerMs, nullptr);
+    }
+}
+
+// The framework's tick: what a client sends from there is its own.
+LRESULT UseTick(HWND window, const std::string& use)
+{
+    ++g_ticks;
+    if (use == "tick-dialog" && g_ticks == 1) {
+        SendMessageA(window, SCRM_DIALOGACTIVE, 1, 0);
+        const LRESULT verdict = SendMessageA(window, SCRM_VERIFYPW, 0, 0);
+        const std::string asked = Env(FAKE_VERIFY_WINDOW);
+        Report("use verify answer=%ld asked=%d", static_cast<long>(verdict), asked.empty() ? 0 : 1);
+        // While its dialog is up, the saver does not close.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return kNextTickMs;
+    }
+    if (use == "tick-dialog") {
+        Report("use alive");
+        SendMessageA(window, SCRM_DIALOGACTIVE, 0, 0);
+        DestroyWindow(window);
+        return -1;
+    }
+    if (use == "tick-config") {
+        const LRESULT answer = SendMessageA(window, SCRM_ACTIVECONFIG, 0, 0);
+        Report("use activeconfig answer=%ld", static_cast<long>(answer));
+        DestroyWindow(window);
+        return -1;
+    }
+    return -1;
+}
+
+LRESULT CALLBACK UseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const std::string use = Env("ENTRY_USE");
+    const bool ownCreation = use == "own-creation";
+    switch (message) {
+    case WM_NCCREATE:
+        if (ownCreation)
+            return TRUE;
+        break;
+    case WM_CREATE: {
+        const LRESULT answer = ownCreation ? 0 : UseDefault(window, message, wParam, lParam);
+        PostMessageA(window, kUseStart, 0, 0);
+        return answer;
+    }
+    case kUseStart:
+        StartUse(window, use);
+        return 0;
+    case kUseQuit:
+        PostQuitMessage(5);
+        return 0;
+    case kUseDone:
+        DestroyWindow(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam != kUseTimer && wParam != kBackupTimer)
+            break;
+        Report(wParam == kUseTimer ? "use timer id=%u" : "use backup id=%u", static_cast<unsigned>(wParam));
+        KillTimer(window, kUseTimer);
+        KillTimer(window, kBackupTimer);
+        DestroyWindow(window);
+        return 0;
+    case SCRM_TIMER:
+        if (!g_plain && use.rfind("tick-", 0) == 0)
+            return UseTick(window, use);
+        break;
+    case WM_DESTROY:
+        if (g_plain)
+            PostQuitMessage(2);
+        break;
+    default:
+        for (UINT posted : kPostedNumbers) {
+            if (message == posted) {
+                Report("use arrived msg=%x", message);
+                return 0;
+            }
+        }
+        break;
+    }
+    return UseDefault(window, message, wParam, lParam);
+}
+
+// The same use in a plain window with a plain loop: what plain Win32 gives.
+LONG RunPlainUse(HINSTANCE instance)
+{
+    g_plain = true;
+    WNDCLASSA plainClass = {};
+    plainClass.lpfnWndProc = UseProc;
+    plainClass.hInstance = instance;
+    plainClass.lpszClassName = "PlainUseClass";
+    RegisterClassA(&plainClass);
+    if (!CreateWindowExA(WS_EX_TOPMOST, "PlainUseClass", "PlainUse", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr,
+                         nullptr, instance, nullptr))
+        return -1;
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<LONG>(message.wParam);
+}
+
 // --- after the run -----------------------------------------------------------
 
 const char* BrushName(HBRUSH brush)
@@ -298,7 +493,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     Report("self instance=%llx", Hex(instance));
     const std::string variant = Env("ENTRY_VARIANT");
     LONG result = -1;
-    if (variant == "main") {
+    if (Env("ENTRY_PLAIN") == "1") {
+        result = RunPlainUse(instance);
+    } else if (variant == "main" && HasEnv("ENTRY_USE")) {
+        result = ScrMain(instance, UseProc, nullptr, InitProc, 0);
+    } else if (variant == "main") {
         result = ScrMain(instance, ClientSaverProc, Env("ENTRY_PAGE") == "preview" ? PreviewPageProc : nullptr,
                          InitProc, 0);
     } else if (variant == "callbacks") {

@@ -7,6 +7,7 @@
 #include "config/config_dialog.h"
 #include "fake_components.h"
 #include "framework/framework_state.h"
+#include "framework/owned.h"
 #include "framework/prefs.h"
 #include "framework/run_core.h"
 #include "framework/zorvik.h"
@@ -104,7 +105,7 @@ using Settings = std::vector<std::pair<std::string, std::string>>;
 const char* const kClientVariables[] = {"ENTRY_VARIANT", "ENTRY_PREFS",       "ENTRY_NESTED",
                                         "ENTRY_MAKE",    "ENTRY_CONFIG",      "ENTRY_ABOUT",
                                         "ENTRY_CHANGEPW", "ENTRY_HOST_ANSWER", "ENTRY_DLGPREVIEW",
-                                        "ENTRY_HOST_WINDOW"};
+                                        "ENTRY_HOST_WINDOW", "ENTRY_USE",      "ENTRY_PLAIN"};
 
 // The client started with `arguments` behind its quoted name. It inherits
 // WINEDLLOVERRIDES=mpr=n from the test's start, so the fake MPR.DLL beside it
@@ -186,6 +187,21 @@ public:
     bool WaitForEvent(const std::string& name) const
     {
         return PumpMessagesUntil([&] { return !Events(name).empty() || !Running(); }, kWindowCapMs) && !Events(name).empty();
+    }
+
+    // The report's lines of one kind, in order, without the kind: for
+    // "use arrived msg=8014", UseLines("use") holds "arrived msg=8014".
+    std::vector<std::string> Lines(const std::string& kind) const
+    {
+        std::vector<std::string> lines;
+        std::ifstream file(report_);
+        std::string line;
+        const std::string prefix = kind + " ";
+        while (std::getline(file, line)) {
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line.substr(prefix.size()));
+        }
+        return lines;
     }
 
     // The client's own module instance, as it reported it.
@@ -866,6 +882,114 @@ private:
     bool placed_ = false;
 };
 
+// A row's name for the test's name: the move or use without its hyphens.
+std::string MoveName(const char* move)
+{
+    std::string name;
+    for (const char* c = move; *c; ++c) {
+        if (*c != '-')
+            name += *c;
+    }
+    return name;
+}
+
+// --- A client's own uses ----------------------------------------------------------
+
+// What a client does with plain Win32 on its own thread stays its own under
+// the framework: each row runs one use of entry_client (its "A client's own
+// uses") as a saver run, and where plain Win32 can run the same code (in a
+// plain window with a plain loop) once more that way, and the two must
+// report the same. Both end with 2, the code of the quit a destroyed window
+// posts.
+struct ClientUse {
+    const char* use;
+    std::vector<std::string> reported;  // the use's lines, in order
+    bool plainToo;                      // plain Win32 runs it as well
+};
+
+const ClientUse kClientUses[] = {
+    // Numbers inside the framework's range that it gives no meaning, above
+    // it, and of WM_USER: all arrive.
+    {"post-app", {"arrived msg=8014", "arrived msg=8070", "arrived msg=405"}, true},
+    {"own-quit", {"ownquit code=5"}, true},
+    // The framework's quit reaches the client's loop, which hands it on.
+    {"handed-quit", {"timer id=7", "handed code=2"}, true},
+    // Its window's end ends the run although the framework never saw its creation.
+    {"own-creation", {}, true},
+    {"settimer", {"timer id=7"}, true},
+    // From its tick: the written answers (the component asked, the close
+    // request ignored while its dialog is up).
+    {"tick-dialog", {"verify answer=1 asked=1", "alive"}, false},
+    {"tick-config", {"activeconfig answer=1"}, false},
+};
+
+void PrintTo(const ClientUse& use, std::ostream* out)
+{
+    *out << use.use;
+}
+
+// One use run to its end, as a saver (or plainly): the use's lines, and
+// the exit code through `exitCode`. A sheet the use opens is cancelled.
+std::vector<std::string> RunClientUse(const char* use, bool plain, long& exitCode)
+{
+    const Settings settings = plain ? Settings{{"ENTRY_PLAIN", "1"}, {"ENTRY_USE", use}}
+                                    : Settings{{"ENTRY_VARIANT", "main"}, {"ENTRY_USE", use}};
+    const ClientRun run(plain ? "" : "/s", settings);
+    EXPECT_TRUE(run.Started());
+    PumpMessagesUntil(
+        [&] {
+            if (HWND sheet = run.FindWindowNow(kDialogClass, kSheetTitle))
+                CancelSheet(sheet);
+            return !run.Running();
+        },
+        kWindowCapMs);
+    exitCode = run.ExitCode();
+    return run.Lines("use");
+}
+
+class EntryClientUseTest : public ::testing::TestWithParam<ClientUse> {
+protected:
+    void SetUp() override
+    {
+        // No stray pointer movement closes the saver; the tick's question asks the component.
+        ASSERT_TRUE(threshold_.SetNumber(999999) && delay_.SetNumber(0) && usePassword_.SetNumber(1));
+        ASSERT_TRUE(password_.Placed());
+    }
+
+    KeptRegistryValue threshold_{"Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", "Mouse Threshold"};
+    KeptRegistryValue delay_{"Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers", "Password Delay"};
+    KeptRegistryValue usePassword_{"Control Panel\\Desktop", "ScreenSaveUsePassword"};
+    ClientPasswordComponent password_{1};
+};
+
+TEST_P(EntryClientUseTest, KeepsWhatPlainWin32GivesOnItsOwnThread)
+{
+    const ClientUse& use = GetParam();
+    long saverExit = 0;
+    EXPECT_EQ(RunClientUse(use.use, false, saverExit), use.reported) << "under the framework";
+    EXPECT_EQ(saverExit, 2);
+    if (use.plainToo) {
+        long plainExit = 0;
+        EXPECT_EQ(RunClientUse(use.use, true, plainExit), use.reported) << "on plain Win32";
+        EXPECT_EQ(plainExit, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, EntryClientUseTest, ::testing::ValuesIn(kClientUses),
+                         [](const ::testing::TestParamInfo<ClientUse>& info) { return MoveName(info.param.use); });
+
+// The one thing a client gives up, as docs/framework.md says: a timer
+// message carrying a procedure is dropped on the run's thread, since
+// another program can post one with any address. Its plain timer still comes.
+TEST(EntryClientUseTest, ATimerProcedureNeverRunsUnderTheFramework)
+{
+    long exitCode = 0;
+    EXPECT_EQ(RunClientUse("timer-callback", false, exitCode), std::vector<std::string>{"backup id=9"});
+    EXPECT_EQ(exitCode, 2);
+    EXPECT_EQ(RunClientUse("timer-callback", true, exitCode), std::vector<std::string>{"callback id=7"});
+    EXPECT_EQ(exitCode, 2);
+}
+
 // A client page that shows a preview in a plain window, opened through the
 // active configuration over a running saver: closing the sheet destroys that
 // preview, and the saver runs on. The next input asks for the password, and
@@ -932,19 +1056,27 @@ bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
 struct SaverMove {
     const char* name;     // the move, as message_burst.cpp names it
     DWORD delaySeconds;   // the password delay of the run: waited out before the move
-    bool asksItself;      // the move itself makes the saver ask (a saver that loses the focus closes)
+    bool lockComponent = false;  // the test holds PASSWORD.CPL locked from before the saver first asks
 };
 
 const SaverMove kSaverMoves[] = {
-    {"quit-thread", 0, false},        // a quit posted to the saver's thread
-    {"quit-window", 0, false},        // ... or to its window
-    {"child-close", 0, false},        // the style of a preview, then a close
-    {"hide-destroy", 0, true},        // hidden, then a WM_DESTROY sent
-    {"removeprop-posts", 0, false},   // the timer property gone, then a settings notice and the active configuration posted
-    {"timer-callback", 0, false},     // a timer message whose lParam is an address to call
+    {"quit-thread", 0},        // a quit posted to the saver's thread
+    {"quit-window", 0},        // ... or to its window
+    {"child-close", 0},        // the style of a preview, then a close
+    {"hide-destroy", 0},       // hidden, then a WM_DESTROY sent
+    {"removeprop-posts", 0},   // the timer property gone, then a settings notice and the active configuration posted
+    {"timer-callback", 0},     // a timer message whose lParam is an address to call
+    {"timer-ime", 0},          // ... at the saver thread's input-method window
     // The timer property gone, then a WM_CREATE sent: a delay started anew
     // would let the next key through unasked.
-    {"removeprop-create", 2, false},
+    {"removeprop-create", 2},
+    {"switch-off", 0},         // the desktop's password switch turned off under the saver
+    {"switch-gone", 0},        // ... or deleted
+    {"component-locked", 0, true},  // PASSWORD.CPL locked: there, but it will not load
+    {"hide-minimize", 0},      // minimized and hidden
+    {"move-resize", 0},        // moved, made small and sent behind
+    {"reparent", 0},           // made the child of another program's window
+    {"reparent-destroy", 0},   // ... which is destroyed at once, with the saver in it
 };
 
 void PrintTo(const SaverMove& move, std::ostream* out)
@@ -952,22 +1084,85 @@ void PrintTo(const SaverMove& move, std::ostream* out)
     *out << move.name;
 }
 
-std::string RowName(const char* move)
+// What is wrong with the saver window's place: empty when it is shown,
+// top-level, top-most, not minimized and where it was made (over the whole
+// desktop).
+std::string PlaceLost(HWND saver)
 {
-    std::string name;
-    for (const char* c = move; *c; ++c) {
-        if (*c != '-')
-            name += *c;
+    RECT place = {};
+    if (!saver || !GetWindowRect(saver, &place))
+        return "no saver window";
+    const RECT desktop = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                          GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                          GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    std::string lost;
+    if (!IsWindowVisible(saver))
+        lost += " hidden";
+    if (IsIconic(saver))
+        lost += " minimized";
+    if (GetAncestor(saver, GA_PARENT) != GetDesktopWindow())
+        lost += " inside another window";
+    if (!(GetWindowLongA(saver, GWL_EXSTYLE) & WS_EX_TOPMOST))
+        lost += " not top-most";
+    if (!EqualRect(&place, &desktop)) {
+        lost += " at " + std::to_string(place.left) + "," + std::to_string(place.top) + "-" +
+                std::to_string(place.right) + "," + std::to_string(place.bottom);
     }
-    return name;
+    return lost;
 }
+
+// The saver window of the run (a new one, when another program destroyed
+// the first), once it is back in its place; null when it did not come back.
+HWND SaverInItsPlace(const ClientRun& run)
+{
+    HWND found = nullptr;
+    PumpMessagesUntil(
+        [&] {
+            found = run.FindWindowNow(kSaverClass, kSaverTitle);
+            return PlaceLost(found).empty() || !run.Running();
+        },
+        kWindowCapMs);
+    const std::string lost = PlaceLost(found);
+    EXPECT_EQ(lost, "") << "the saver's place";
+    return lost.empty() ? found : nullptr;
+}
+
+// The fake PASSWORD.CPL answers this registry value when it is there, so
+// that a test can change its answer under a saver that holds it loaded.
+class ComponentAnswer {
+public:
+    explicit ComponentAnswer(DWORD answer) { Set(answer); }
+    ~ComponentAnswer()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, FAKE_VERIFY_ANSWER_KEY, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, FAKE_VERIFY_ANSWER_VALUE);
+            RegCloseKey(key);
+        }
+    }
+    ComponentAnswer(const ComponentAnswer&) = delete;
+    ComponentAnswer& operator=(const ComponentAnswer&) = delete;
+
+    bool Set(DWORD answer)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, FAKE_VERIFY_ANSWER_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return false;
+        const bool set = RegSetValueExA(key, FAKE_VERIFY_ANSWER_VALUE, 0, REG_DWORD,
+                                        reinterpret_cast<const BYTE*>(&answer), sizeof answer) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return set;
+    }
+};
 
 class EntrySaverMoveTest : public ::testing::TestWithParam<SaverMove> {};
 
 // A saver run with a password component that always answers "wrong", so
 // that any end of the run is a way past the password. After the neighbour's
-// move the saver still runs, a key asks for the password, and the wrong
-// answer keeps the saver; without the component a key then closes it.
+// move the saver still runs, over the whole desktop, a key asks for the
+// password, and the wrong answer keeps the saver; once the component
+// answers "right", a key closes it.
 TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
 {
     const SaverMove& move = GetParam();
@@ -978,11 +1173,19 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     const KeptRegistryValue usePassword("Control Panel\\Desktop", "ScreenSaveUsePassword");
     ASSERT_TRUE(delay.SetNumber(move.delaySeconds) && threshold.SetNumber(999999) && activeConfig.SetNumber(1) &&
                 usePassword.SetNumber(1));
-    auto password = std::make_unique<ClientPasswordComponent>(0);
-    ASSERT_TRUE(password->Placed());
+    const ClientPasswordComponent password(0);
+    ASSERT_TRUE(password.Placed());
+    ComponentAnswer answer(0);
+    OwnedHandle lock;
+    if (move.lockComponent) {
+        // Open without sharing: the saver finds the file but cannot load it.
+        lock = OwnedHandle(CreateFileA((ThisDirectory() + "PASSWORD.CPL").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
+    }
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
     ASSERT_TRUE(run.Started());
-    const HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
+    HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
     if (move.delaySeconds) {
         // Until the password is due.
@@ -996,16 +1199,14 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
         DWORD_PTR ignored = 0;
         return SendMessageTimeoutA(saver, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kExitCapMs, &ignored) != 0;
     };
-    const size_t beforeMove = run.Events("verify").size();
-    ASSERT_TRUE(NeighbourMoves(move.name, {saver}));
-    if (move.asksItself) {
-        // The move's own question comes first, and its wrong answer keeps
-        // the saver; only then is the key's question told apart from it.
-        EXPECT_TRUE(PumpMessagesUntil(
-            [&] { return run.Events("verify").size() > beforeMove || !run.Running(); }, kWindowCapMs))
-            << "the move asked for no password";
-        backInItsLoop();
+    if (!move.lockComponent) {
+        ASSERT_TRUE(NeighbourMoves(move.name, {saver}));
     }
+    // A move that took the focus away has had the saver ask already: its
+    // wrong answer keeps the saver, which is back in its place meanwhile.
+    saver = SaverInItsPlace(run);
+    ASSERT_NE(saver, nullptr) << "the saver lost its place, or the run ended";
+    backInItsLoop();
     const size_t asked = run.Events("verify").size();
     // The key comes behind whatever the neighbour posted.
     PostMessageA(saver, WM_KEYDOWN, 'A', 0);
@@ -1018,25 +1219,43 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     ASSERT_TRUE(IsWindow(saver));
     EXPECT_EQ(run.FindWindowNow(kDialogClass, kSheetTitle), nullptr) << "the settings opened";
 
-    // The framework's own end is still there: without a password component
-    // the user may leave, and a key closes the saver. A saver that another
-    // program hid asks again at each change of the focus, so the component
-    // can go only once no question holds it loaded.
-    ASSERT_TRUE(password->Remove(kWindowCapMs)) << "the password component stayed loaded";
-    PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+    // The framework's own end is still there: the right password ends the
+    // run. (A saver that another program hid asks again at each change of
+    // the focus, so keys come until it has closed.)
+    lock.Reset();
+    ASSERT_TRUE(answer.Set(1));
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] {
+            PostMessageA(saver, WM_KEYDOWN, 'A', 0);
+            return !run.Running();
+        },
+        kWindowCapMs));
     EXPECT_EQ(run.ExitCode(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, EntrySaverMoveTest, ::testing::ValuesIn(kSaverMoves),
-                         [](const ::testing::TestParamInfo<SaverMove>& info) { return RowName(info.param.name); });
+                         [](const ::testing::TestParamInfo<SaverMove>& info) { return MoveName(info.param.name); });
 
-const char* const kConfigurationMoves[] = {
-    "host-procedure",  // the host's window long that held the sheet's procedure, then a message to the sheet
-    "host-flag",       // the host's window long that held its flag's address, then a change on the page
-    "page-pointers",   // WM_NOTIFY and WM_HELP posted with bad addresses, WM_INITDIALOG sent with one
-    "timer-callback",  // timer messages whose lParam is an address to call, at host, sheet and page
-    "quit-thread",     // a quit posted to the dialog's thread
+struct ConfigurationMove {
+    const char* name;  // the move, as message_burst.cpp names it
+    bool endsIt;       // as on plain Win32, the move ends the dialog
 };
+
+const ConfigurationMove kConfigurationMoves[] = {
+    {"host-procedure", false},  // the host's window long that held the sheet's procedure, then a message to the sheet
+    {"host-flag", false},       // the host's window long that held its flag's address, then a change on the page
+    {"page-pointers", false},   // WM_NOTIFY and WM_HELP posted with bad addresses, WM_INITDIALOG sent with one
+    {"timer-callback", false},  // timer messages whose lParam is an address to call, at host, sheet and page
+    {"timer-controls", false},  // ... at every control of the sheet and its page
+    // A quit posted to the dialog's thread ends the sheet's loop, as every
+    // dialog's on Win32; each change was written when it was made.
+    {"quit-thread", true},
+};
+
+void PrintTo(const ConfigurationMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
 
 // The first child of `parent` of that class.
 HWND ChildOfClass(HWND parent, const char* className)
@@ -1044,13 +1263,14 @@ HWND ChildOfClass(HWND parent, const char* className)
     return FindWindowExA(parent, nullptr, className, nullptr);
 }
 
-class EntryConfigurationMoveTest : public ::testing::TestWithParam<const char*> {};
+class EntryConfigurationMoveTest : public ::testing::TestWithParam<ConfigurationMove> {};
 
 // The configuration dialog hears the same neighbour at its hidden host, the
 // sheet and the General page: after the move it still runs, and Cancel
-// still ends it with 0.
-TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
+// still ends it with 0; nothing calls an address or crashes it.
+TEST_P(EntryConfigurationMoveTest, NeitherCrashesNorHijacksTheConfiguration)
 {
+    const ConfigurationMove& move = GetParam();
     const char* const kSavers = "Software\\Microsoft\\Windows\\CurrentVersion\\Screen Savers";
     const KeptRegistryValue delay(kSavers, "Password Delay");
     const KeptRegistryValue delayIndex(kSavers, "Password Delay Index");
@@ -1063,7 +1283,12 @@ TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
     ASSERT_NE(host, nullptr);
     ASSERT_NE(page, nullptr);
 
-    ASSERT_TRUE(NeighbourMoves(GetParam(), {host, sheet, page}));
+    ASSERT_TRUE(NeighbourMoves(move.name, {host, sheet, page}));
+    if (move.endsIt) {
+        EXPECT_TRUE(PumpMessagesUntil([&] { return !run.Running(); }, kWindowCapMs)) << "the dialog went on";
+        EXPECT_EQ(run.Only("result")["value"], "0") << "ended as by Cancel: nothing confirmed";
+        return;
+    }
     EXPECT_FALSE(PumpMessagesUntil([&] { return !run.Running(); }, kStaysMs)) << "the run ended";
     ASSERT_TRUE(IsWindow(sheet));
     CancelSheet(sheet);
@@ -1071,7 +1296,9 @@ TEST_P(EntryConfigurationMoveTest, NeitherEndsNorHijacksTheConfiguration)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, EntryConfigurationMoveTest, ::testing::ValuesIn(kConfigurationMoves),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return RowName(info.param); });
+                         [](const ::testing::TestParamInfo<ConfigurationMove>& info) {
+                             return MoveName(info.param.name);
+                         });
 
 // A window that a preview lives in, made by a thread of the test that plays
 // the other program: it destroys the window as soon as the preview has been

@@ -11,6 +11,7 @@
 #include "config/help.h"
 #include "config/monitor_control.h"
 #include "framework/framework_state.h"
+#include "framework/message_trust.h"
 #include "framework/mode_callbacks.h"
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
@@ -486,9 +487,12 @@ private:
 
 // Runs the configuration dialog over `owner` (notices to the owner on) while
 // `script` drives it from a second thread; the sheet is cancelled if the
-// script leaves it open. Answers the dialog's result.
+// script leaves it open. Answers the dialog's result. The dialog's thread is
+// guarded as a run guards it: the page's own notices, nested in the driver's
+// sends, are told from the driver's by the system's word for each send.
 INT_PTR RunSheet(HWND owner, const std::function<void(SheetDriver&)>& script)
 {
+    const ThreadGuard guard;
     std::thread driver([&] {
         SheetDriver sheet;
         if (sheet.Attach())
@@ -591,12 +595,17 @@ TEST(GeneralPageArithmetic, DelayIsShownAndReadInItsUnit)
         LONG unit;
         std::optional<LONG> seconds;
     } read[] = {
-        {"5", 0, 5}, {"5", 1, 300}, {"0x10", 1, 960}, {"010", 0, 8}, {"minutes", 1, std::nullopt},
+        {"5", 0, 5}, {"5", 1, 300}, {" 7", 0, 7}, {"minutes", 1, std::nullopt},
+        // Typed by a user: decimal ("010" is ten, not eight; "0x10" is 0 and
+        // the rest is not read).
+        {"010", 0, 10}, {"0x10", 1, 0}, {"08", 0, 8},
+        // A negative delay would count as a very long one and turn the
+        // password off: refused, the delay stays.
+        {"-5", 0, std::nullopt}, {"-71582789", 1, std::nullopt}, {"-0", 0, 0},
         // Minutes whose seconds do not fit a LONG are held at its limit, not
         // wrapped round (71582789 minutes once stored 44 seconds).
         {"35791394", 1, 2147483640}, {"35791395", 1, 2147483647}, {"71582789", 1, 2147483647},
-        {"-71582789", 1, -2147483647 - 1}, {"0x7fffffff", 1, 2147483647}, {"99999999999", 1, 2147483647},
-        {"71582789", 0, 71582789},
+        {"2147483647", 1, 2147483647}, {"99999999999", 1, 2147483647}, {"71582789", 0, 71582789},
     };
     for (const auto& c : read)
         EXPECT_EQ(DelayFromText(c.text, c.unit), c.seconds) << '"' << c.text << "\", unit " << c.unit;
@@ -798,9 +807,14 @@ BOOL WINAPI RecordHelpRequest(HWND window, LPCSTR file, UINT command, ULONG_PTR 
 
 TEST_F(GeneralPageMessages, PageWithSettingsAnswersEachMessageAsItsTableSays)
 {
-    // Help requests go to a recorder, never to the real help viewer.
+    // Help requests go to a recorder, never to the real help viewer; help is
+    // asked for only where a help file is there.
     const auto previousEngine = HelpEngine;
     HelpEngine = RecordHelpRequest;
+    const std::string helpFile = BesideProgram("zorvik.hlp");
+    const HANDLE created = CreateFileA(helpFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
     GeneralSettings settings;
     DebugOutputCapture log;
     PageHarness harness(&settings);
@@ -869,7 +883,9 @@ TEST_F(GeneralPageMessages, PageWithSettingsAnswersEachMessageAsItsTableSays)
     // Nothing changed: nothing was written.
     EXPECT_FALSE(SettingsKeyExists());
     HelpEngine = previousEngine;
-    EXPECT_EQ(g_helpRequests.size(), 2u);  // WM_HELP and WM_CONTEXTMENU
+    DeleteFileA(helpFile.c_str());
+    ASSERT_EQ(g_helpRequests.size(), 2u);  // WM_HELP and WM_CONTEXTMENU
+    EXPECT_EQ(g_helpRequests[0].file, helpFile);
 }
 
 TEST_F(GeneralPageMessages, ChangeIsWrittenThenAnnouncedToTheHostWithItsNotice)
@@ -935,31 +951,38 @@ TEST_F(GeneralPageMessages, HelpComesFromTheFrameworksFileOrTheSystemsWithThePag
                   TRUE);
     };
     const std::string helpFile = BesideProgram("zorvik.hlp");
+    const std::string systemFile = BesideProgram("Plus!.HLP");
     DeleteFileA(helpFile.c_str());
+    DeleteFileA(systemFile.c_str());
 
-    // Without the framework's help file only the active-configuration topic
-    // goes to it, untested; every other control to the system's help.
-    askHelp(IDC_ACTIVE_CONFIG);
+    // Without any help file nothing is asked: a viewer would only say so.
     askHelp(IDC_SENSITIVITY);
     askMenu(IDC_ACTIVE_CONFIG);
+    EXPECT_TRUE(g_helpRequests.empty());
+    // With the system's file only, every control but the active
+    // configuration (whose topic lives only in the framework's file) goes to it.
+    CloseHandle(CreateFileA(systemFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    askHelp(IDC_ACTIVE_CONFIG);
+    askHelp(IDC_SENSITIVITY);
     askMenu(IDC_MONITOR);
-    // With it, every control goes to the framework's file.
+    // With the framework's, every control goes to it.
     CloseHandle(CreateFileA(helpFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     askHelp(IDC_DELAY);
     askMenu(IDC_MUTE_SOUND);
+    askMenu(IDC_ACTIVE_CONFIG);
     DeleteFileA(helpFile.c_str());
+    DeleteFileA(systemFile.c_str());
     HelpEngine = previousEngine;
 
-    auto request = [&](int id, const char* file, UINT command) {
+    auto request = [&](int id, const std::string& file, UINT command) {
         return HelpRequest{harness.Item(id), file, command, pageTable};
     };
     EXPECT_EQ(g_helpRequests, (std::vector<HelpRequest>{
-                                  request(IDC_ACTIVE_CONFIG, "zorvik.hlp", HELP_WM_HELP),
-                                  request(IDC_SENSITIVITY, "Plus!.HLP", HELP_WM_HELP),
-                                  request(IDC_ACTIVE_CONFIG, "zorvik.hlp", HELP_CONTEXTMENU),
-                                  request(IDC_MONITOR, "Plus!.HLP", HELP_CONTEXTMENU),
-                                  request(IDC_DELAY, "zorvik.hlp", HELP_WM_HELP),
-                                  request(IDC_MUTE_SOUND, "zorvik.hlp", HELP_CONTEXTMENU),
+                                  request(IDC_SENSITIVITY, systemFile, HELP_WM_HELP),
+                                  request(IDC_MONITOR, systemFile, HELP_CONTEXTMENU),
+                                  request(IDC_DELAY, helpFile, HELP_WM_HELP),
+                                  request(IDC_MUTE_SOUND, helpFile, HELP_CONTEXTMENU),
+                                  request(IDC_ACTIVE_CONFIG, helpFile, HELP_CONTEXTMENU),
                               }));
 }
 
@@ -1098,18 +1121,21 @@ TEST_F(GeneralPageTest, ChangingTheUnitMultipliesTheNumberInTheBox)
     });
 }
 
-TEST_F(GeneralPageTest, TypedDelayIsReadLikePercentIAndTextWithoutNumberIsIgnored)
+// A user types decimal numbers: "010" is ten. A negative delay, which would
+// turn the password off, is refused like text without a number.
+TEST_F(GeneralPageTest, TypedDelayIsReadInDecimalAndNegativeOrNoNumberIsRefused)
 {
     const struct {
         const char* typed;
         LONG stored;
         bool announced;
     } steps[] = {
-        {"0x10", 16, true},
-        {"010", 8, true},
+        {"010", 10, true},
         {"500", 500, true},  // beyond where the arrows stop
+        {"-5", 500, false},
         {"soon", 500, false},
         {"", 500, false},
+        {"0x10", 0, true},
     };
     RunSheet(owner_.Get(), [&](SheetDriver& sheet) {
         for (const auto& step : steps) {
