@@ -37,11 +37,6 @@ constexpr DWORD kNeverBit = 0x2;
 constexpr int kFocusWidthPx = 2;
 constexpr int kFocusGapPx = 1;
 
-// Posted to the control to open a corner's menu (wParam) once the message in
-// hand is done; it carries the framework's cookie, so no other program's
-// post opens one.
-constexpr UINT kOpenMenuMessage = WM_USER + 0x300;
-
 constexpr int kMenuTextSize = 100;
 constexpr int kScreenCornersTextSize = 100;  // 99 characters and the terminator
 constexpr int kWarningTextSize = 256;
@@ -330,9 +325,11 @@ bool OnKeyDown(HWND window, bool systemKey, WPARAM key, LPARAM lParam)
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const bool repeat = (lParam & (1 << 30)) != 0;
     const MonitorKey action = MonitorKeyFor(systemKey, static_cast<UINT>(key), shift, repeat);
-    switch (action) {
-    case MonitorKey::None:
+    if (action == MonitorKey::None)
         return false;
+    // The keyboard is in use: the window shows its focus cues from now on.
+    SendMessageA(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    switch (action) {
     case MonitorKey::OpenMenu:
         DropCharacterOf(window, key);
         OpenCornerMenuFromKeys(window, row->current);
@@ -529,7 +526,7 @@ bool MonitorCornersAvailable(HWND window)
 
 void RequestCornerMenu(HWND window, int corner)
 {
-    PostMessageA(window, kOpenMenuMessage, static_cast<WPARAM>(corner), FrameworkCookie());
+    PostMessageA(window, kMonitorOpenMenuMessage, static_cast<WPARAM>(corner), FrameworkCookie());
 }
 
 void FocusCorner(HWND window, int corner)
@@ -700,7 +697,7 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
             }
         }
         return DefWindowProcA(window, message, wParam, lParam);
-    case kOpenMenuMessage:
+    case kMonitorOpenMenuMessage:
         if (!SentFromAnotherThread() && lParam == FrameworkCookie() && wParam < 4 && MonitorCornersAvailable(window))
             OpenCornerMenuFromKeys(window, static_cast<int>(wParam));
         return 0;

@@ -83,6 +83,11 @@ MonitorKey MonitorKeyFor(bool systemKey, UINT key, bool shift, bool repeat);
 // stays; any other key leaves it too.
 int CornerAfterKey(int corner, MonitorKey key);
 
+// Posted by the control to itself to open a corner's menu (wParam) once the
+// message in hand is done. It carries the framework's cookie in lParam, so
+// that no other program's post opens a menu.
+constexpr UINT kMonitorOpenMenuMessage = WM_USER + 0x300;
+
 // For the control's accessible object, on the control's own thread.
 // The corner the keyboard acts on: the one last used, else the top-left.
 int MonitorCurrentCorner(HWND window);
