@@ -1084,11 +1084,12 @@ TEST_F(SettingsTest, TheKeyboardAloneSetsACornerAndPressesOk)
     ASSERT_NE(monitor, nullptr);
     // Tab reaches the corners, wherever the window puts them in its order.
     ASSERT_TRUE(TabUntil(window, [&](HWND focus) { return focus == monitor; })) << "Tab never reached the corners";
-    // Down, then Right: the bottom-right corner. Space opens its menu; Down
-    // twice goes to "Now", Enter chooses it.
+    // Down, then Right: the bottom-right corner. Alt+Down opens its menu
+    // (the menu stays when Alt is let go); Down twice goes to "Now", Enter
+    // chooses it.
     Key(VK_DOWN);
     Key(VK_RIGHT);
-    Key(VK_SPACE);
+    KeyWithAlt(VK_DOWN);
     HWND menu = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; })) << "no corner menu";
     Key(VK_DOWN);

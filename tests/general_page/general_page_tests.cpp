@@ -1448,21 +1448,19 @@ TEST_F(GeneralPageTest, TheKeyboardAloneSetsACornerAndPressesOk)
         Press(VK_DOWN);
         ASSERT_TRUE(WaitUntil([&] { return FrameShownAt(monitor, 2); })) << "no frame at the bottom-right corner";
         EXPECT_FALSE(FrameShownAt(monitor, 0));
+        if (!directory.empty()) {
+            // The sheet, once its thread has painted everything the keys went ahead of.
+            RedrawWindow(sheet.Sheet(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RECT area{};
+            GetWindowRect(sheet.Sheet(), &area);
+            const ScreenPicture picture = SettledPicture(area);
+            EXPECT_TRUE(picture.SavePng(directory + "\\general_page_keyboard.png"));
+        }
         // Space opens its menu there; Down twice goes to "Now", Enter chooses it.
         Press(VK_SPACE);
         HWND menu = OpenMenu();
         ASSERT_NE(menu, nullptr) << "no corner menu";
-        if (!directory.empty()) {
-            // The sheet and the menu, once the sheet's thread has painted
-            // everything the keys went ahead of.
-            RedrawWindow(sheet.Sheet(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-            RECT area{}, menuArea{};
-            GetWindowRect(sheet.Sheet(), &area);
-            GetWindowRect(menu, &menuArea);
-            UnionRect(&area, &area, &menuArea);
-            const ScreenPicture picture = SettledPicture(area);
-            EXPECT_TRUE(picture.SavePng(directory + "\\general_page_keyboard.png"));
-        }
         Press(VK_DOWN);
         Press(VK_DOWN);
         Press(VK_RETURN);
