@@ -493,13 +493,15 @@ TEST_F(MonitorKeyboardTest, KeysAndMenuRequestsFromElsewhereOpenNothing)
     HWND control = AddMonitor(MS_CORNERS);
     ASSERT_NE(control, nullptr);
     Focus(control);
-    // Another thread's keys and dialog-code question (with an address of its own).
+    // Another thread's keys, and its dialog-code question and style notice
+    // (with addresses that are none here).
     std::atomic<bool> done{false};
     std::thread other([&] {
         SendMessageA(control, WM_KEYDOWN, VK_SPACE, 1);
         SendMessageA(control, WM_SYSKEYDOWN, VK_DOWN, 1 | (1 << 29));
         SendMessageA(control, WM_KEYDOWN, VK_RIGHT, 1);
         EXPECT_EQ(SendMessageA(control, WM_GETDLGCODE, 0, 0x1234), DLGC_WANTARROWS);
+        SendMessageA(control, WM_STYLECHANGED, GWL_STYLE, 0x1234);
         done = true;
     });
     PumpMessagesUntil([&] { return done.load(); }, testbed::kWindowCapMs);
@@ -566,7 +568,7 @@ std::string NameOf(IAccessible* object, LONG child)
     return TextOf([&](BSTR* out) { return object->get_accName(Child(child), out); });
 }
 
-LONG NumberOf(HRESULT (IAccessible::*get)(VARIANT, VARIANT*), IAccessible* object, LONG child)
+LONG NumberOf(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), IAccessible* object, LONG child)
 {
     VARIANT value;
     VariantInit(&value);

@@ -1467,7 +1467,15 @@ TEST_F(GeneralPageTest, TheKeyboardAloneSetsACornerAndPressesOk)
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); })) << "the menu stayed";
         ASSERT_TRUE(WaitUntil([&] { return ReadValue("Mouse Corners") == Sz("--Y-"); }));
         EXPECT_EQ(sheet.Style(IDC_MONITOR) & MS_CORNERSMASK, static_cast<DWORD>(MS_CBOTRIGHTNOW));
-        // Enter on the corners opens the menu; from the next control it presses OK.
+        // Enter on the corners opens the menu rather than pressing OK; Escape
+        // leaves the menu, and the sheet stays.
+        Press(VK_RETURN);
+        menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << "Enter did not open the menu";
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); })) << "the menu stayed";
+        EXPECT_TRUE(IsWindow(sheet.Sheet()));
+        // From the next control Enter presses OK.
         Press(VK_TAB);
         ASSERT_TRUE(FocusOn(sheet, IDC_SENSITIVITY)) << "focus on " << FocusName(sheet);
         Press(VK_RETURN);
