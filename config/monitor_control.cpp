@@ -1,11 +1,14 @@
 #include "config/monitor_control.h"
 
+#include "config/monitor_access.h"
 #include "framework/diagnostics.h"
 #include "framework/loaded_string.h"
 #include "framework/message_trust.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
+
+#include <list>
 
 
 LONG SystemAgentDetected = 0;
@@ -29,6 +32,11 @@ constexpr DWORD kCornerFieldMask = 0x3;
 constexpr DWORD kNowBit = 0x1;
 constexpr DWORD kNeverBit = 0x2;
 
+// The frame around the current corner: two pixels of the highlight colour
+// outside one of the highlight's text colour, around the button.
+constexpr int kFocusWidthPx = 2;
+constexpr int kFocusGapPx = 1;
+
 constexpr int kMenuTextSize = 100;
 constexpr int kScreenCornersTextSize = 100;  // 99 characters and the terminator
 constexpr int kWarningTextSize = 256;
@@ -36,6 +44,123 @@ constexpr int kWarningTextSize = 256;
 int CornerShift(int corner)
 {
     return kCornerShift + 2 * corner;
+}
+
+// What a control keeps beyond its style, in its thread's memory: the corner
+// the keyboard acts on, the style that accessibility clients last heard of,
+// and the object they were handed. Another program can change the style,
+// never these.
+struct MonitorRow {
+    MonitorRow(HWND window, DWORD style) : window(window), toldStyle(style) {}
+    HWND window;
+    int current = 0;
+    DWORD toldStyle;
+    MonitorAccess access;
+};
+
+// A list keeps each row where it is while rows come and go.
+thread_local std::list<MonitorRow> t_rows;
+
+MonitorRow* FindRow(HWND window)
+{
+    for (MonitorRow& row : t_rows) {
+        if (row.window == window)
+            return &row;
+    }
+    return nullptr;
+}
+
+template <typename Gone>
+void ForgetRows(Gone gone)
+{
+    for (auto row = t_rows.begin(); row != t_rows.end();) {
+        if (gone(*row)) {
+            row->access.Release();
+            row = t_rows.erase(row);
+        } else {
+            ++row;
+        }
+    }
+}
+
+MonitorRow* AddRow(HWND window)
+{
+    if (MonitorRow* row = FindRow(window))
+        return row;
+    // Rows of windows that went without their last message reaching the
+    // control: their handles may come back for new windows.
+    ForgetRows([](const MonitorRow& row) { return !IsWindow(row.window); });
+    // No exception may leave the framework: without memory the control
+    // keeps its written behaviour and answers no keys.
+    try {
+        t_rows.emplace_back(window, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)));
+    } catch (...) {
+        return nullptr;
+    }
+    return &t_rows.back();
+}
+
+DWORD StyleOf(HWND window)
+{
+    return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+}
+
+bool HasFocus(HWND window)
+{
+    return GetFocus() == window;
+}
+
+// The frame shows while the control has the focus, unless the window's
+// keyboard cues are hidden (as dialogs keep them until a key is pressed).
+bool FocusShown(HWND window)
+{
+    return HasFocus(window) && !(SendMessageA(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+}
+
+LONG ChildOf(int corner)
+{
+    return corner + 1;
+}
+
+void TellFocus(HWND window)
+{
+    const MonitorRow* row = FindRow(window);
+    const bool onCorner = row && MonitorCornersAvailable(window);
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, onCorner ? ChildOf(row->current) : CHILDID_SELF);
+}
+
+// Makes `corner` the one the keyboard acts on; a focused control shows it
+// at once and says so.
+void MakeCurrent(HWND window, int corner)
+{
+    MonitorRow* row = FindRow(window);
+    if (!row || row->current == corner)
+        return;
+    row->current = corner;
+    if (HasFocus(window)) {
+        InvalidateRect(window, nullptr, FALSE);
+        TellFocus(window);
+    }
+}
+
+// Accessibility clients hear of each corner whose value the style changed
+// (by the menus or by the parent), and of corners shown or hidden.
+void TellStyleChanges(HWND window)
+{
+    MonitorRow* row = FindRow(window);
+    if (!row)
+        return;
+    const DWORD before = row->toldStyle;
+    const DWORD now = StyleOf(window);
+    row->toldStyle = now;
+    for (int corner = 0; corner < 4; ++corner) {
+        if (CornerValueFromStyle(before, corner) != CornerValueFromStyle(now, corner))
+            NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, ChildOf(corner));
+    }
+    if (((before ^ now) & MS_TYPEMASK) != 0) {
+        for (int corner = 0; corner < 4; ++corner)
+            NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window, OBJID_CLIENT, ChildOf(corner));
+    }
 }
 
 SIZE BitmapSize(HBITMAP bitmap)
@@ -82,17 +207,34 @@ void CreateInnerWindow(HWND window)
 
 void OnCreate(HWND window)
 {
+    AddRow(window);
     FitToPicture(window);
     if ((GetWindowLongA(window, GWL_STYLE) & MS_TYPEMASK) == MS_PREVIEW)
         CreateInnerWindow(window);
 }
 
-// The picture masked over what the screen shows behind the control, and the
-// corner buttons on top, built in a buffer and copied out in one go.
+// A frame around the current corner's button in the system's highlight
+// colours, which high-contrast schemes set too.
+void DrawCornerFocus(HDC dc, const RECT& button)
+{
+    RECT frame = button;
+    InflateRect(&frame, kFocusGapPx + kFocusWidthPx, kFocusGapPx + kFocusWidthPx);
+    for (int line = 0; line < kFocusWidthPx; ++line) {
+        FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT));
+        InflateRect(&frame, -1, -1);
+    }
+    FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHTTEXT));
+}
+
+// The picture masked over what the screen shows behind the control, the
+// corner buttons on top and the focus frame around the current one, built
+// in a buffer and copied out in one go.
 void OnPaint(HWND window)
 {
     const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     const bool drawCorners = (style & MS_TYPEMASK) == MS_CORNERS;
+    const MonitorRow* row = FindRow(window);
+    const bool drawFocus = drawCorners && row && FocusShown(window);
     const int width = g_monitor.monitorWidth;
     const int height = g_monitor.monitorHeight;
 
@@ -126,23 +268,101 @@ void OnPaint(HWND window)
                 }
             }
         }
+        if (drawFocus)
+            DrawCornerFocus(buffer.Get(), g_monitor.cornerRects[row->current]);
         BitBlt(dc, 0, 0, width, height, buffer.Get(), 0, 0, SRCCOPY);
     }
 }
 
-// The corner's menu at the click, its current value checked while it is up.
-void OnLeftButtonDown(HWND window, LPARAM lParam)
+// The corner's menu at `point` (client coordinates), its current value
+// checked while it is up. A choice comes back as WM_COMMAND.
+void OpenCornerMenu(HWND window, int corner, POINT point)
 {
-    POINT point{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))};
-    const int corner = CornerAtPoint(g_monitor.cornerRects, point);
-    if (corner < 0)
-        return;
     const int value = CornerValueFromStyle(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), corner);
     const HMENU menu = g_monitor.cornerMenus[corner];
     CheckMenuItem(menu, static_cast<UINT>(value), MF_BYPOSITION | MF_CHECKED);
     ClientToScreen(window, &point);
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, point.x, point.y, 0, window, nullptr);
     CheckMenuItem(menu, static_cast<UINT>(value), MF_BYPOSITION | MF_UNCHECKED);
+}
+
+void OnLeftButtonDown(HWND window, LPARAM lParam)
+{
+    const POINT point{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))};
+    const int corner = CornerAtPoint(g_monitor.cornerRects, point);
+    if (corner < 0)
+        return;
+    MakeCurrent(window, corner);
+    OpenCornerMenu(window, corner, point);
+}
+
+// The keyboard's menu opens where a click in the middle of the button would open it.
+void OpenCornerMenuFromKeys(HWND window, int corner)
+{
+    const RECT& button = g_monitor.cornerRects[corner];
+    MakeCurrent(window, corner);
+    OpenCornerMenu(window, corner, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+}
+
+// By the time a key-down is handled, the loop has queued the character the
+// key makes; in the menu, a space or a return would end it at once.
+void DropCharacterOf(HWND window, WPARAM key)
+{
+    const WPARAM character = key == VK_SPACE ? ' ' : key == VK_RETURN ? '\r' : 0;
+    MSG queued{};
+    if (character && PeekMessageA(&queued, window, WM_CHAR, WM_CHAR, PM_NOREMOVE) && queued.wParam == character)
+        PeekMessageA(&queued, window, WM_CHAR, WM_CHAR, PM_REMOVE);
+}
+
+// Keys reach the control only while it has the focus, and only as the
+// keyboard gives them (posted, not sent by another thread). Answers whether
+// the key was the control's.
+bool OnKeyDown(HWND window, bool systemKey, WPARAM key, LPARAM lParam)
+{
+    MonitorRow* row = FindRow(window);
+    if (!row || SentFromAnotherThread() || !HasFocus(window) || !MonitorCornersAvailable(window))
+        return false;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool repeat = (lParam & (1 << 30)) != 0;
+    const MonitorKey action = MonitorKeyFor(systemKey, static_cast<UINT>(key), shift, repeat);
+    if (action == MonitorKey::None)
+        return false;
+    // The keyboard is in use: the window shows its focus cues from now on.
+    SendMessageA(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    switch (action) {
+    case MonitorKey::OpenMenu:
+        DropCharacterOf(window, key);
+        OpenCornerMenuFromKeys(window, row->current);
+        return true;
+    default:
+        MakeCurrent(window, CornerAfterKey(row->current, action));
+        return true;
+    }
+}
+
+// The arrows are the control's; so is Enter, which would otherwise press the
+// dialog's default button, while the control has the focus.
+LRESULT OnGetDlgCode(HWND window, LPARAM lParam)
+{
+    if (!MonitorCornersAvailable(window))
+        return 0;
+    LRESULT code = DLGC_WANTARROWS;
+    // The dialog manager's message, on this thread; another thread's
+    // address is none here.
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (message && !SentFromAnotherThread() && HasFocus(window) && message->message == WM_KEYDOWN &&
+        message->wParam == VK_RETURN)
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+void OnFocusChange(HWND window)
+{
+    if (!FindRow(window))
+        return;
+    InvalidateRect(window, nullptr, FALSE);
+    if (HasFocus(window))
+        TellFocus(window);
 }
 
 // Hot corners do nothing without the System Agent: say so once per start-up,
@@ -170,6 +390,7 @@ void OnCommand(HWND window, UINT id)
     CornersFromStyle(style, corners);
     corners[choice->corner] = static_cast<BYTE>(choice->value);
     SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(StyleWithCorners(style, corners)));
+    MakeCurrent(window, choice->corner);
     // The new button shows before the parent hears of the change.
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
@@ -247,6 +468,71 @@ std::optional<CornerChoice> CornerChoiceFromId(UINT id)
     if (corner > 3 || value > CORNER_NEVER)
         return std::nullopt;
     return CornerChoice{corner, value};
+}
+
+MonitorKey MonitorKeyFor(bool systemKey, UINT key, bool shift, bool repeat)
+{
+    const MonitorKey opens = repeat ? MonitorKey::None : MonitorKey::OpenMenu;
+    if (key == VK_F10)
+        return shift ? opens : MonitorKey::None;
+    if (systemKey)
+        return key == VK_DOWN ? opens : MonitorKey::None;
+    switch (key) {
+    case VK_LEFT:
+        return MonitorKey::Left;
+    case VK_RIGHT:
+        return MonitorKey::Right;
+    case VK_UP:
+        return MonitorKey::Up;
+    case VK_DOWN:
+        return MonitorKey::Down;
+    case VK_SPACE:
+    case VK_RETURN:
+    case VK_F4:
+    case VK_APPS:
+        return opens;
+    default:
+        return MonitorKey::None;
+    }
+}
+
+int CornerAfterKey(int corner, MonitorKey key)
+{
+    if (corner < 0 || corner > 3)
+        return corner;
+    // The corners as the cells of a two-by-two grid.
+    bool right = corner == 1 || corner == 2;
+    bool bottom = corner >= 2;
+    switch (key) {
+    case MonitorKey::Left: right = false; break;
+    case MonitorKey::Right: right = true; break;
+    case MonitorKey::Up: bottom = false; break;
+    case MonitorKey::Down: bottom = true; break;
+    default: return corner;
+    }
+    return bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+}
+
+int MonitorCurrentCorner(HWND window)
+{
+    const MonitorRow* row = FindRow(window);
+    return row ? row->current : 0;
+}
+
+bool MonitorCornersAvailable(HWND window)
+{
+    return (StyleOf(window) & MS_TYPEMASK) == MS_CORNERS && IsWindowEnabled(window);
+}
+
+void RequestCornerMenu(HWND window, int corner)
+{
+    PostMessageA(window, kMonitorOpenMenuMessage, static_cast<WPARAM>(corner), FrameworkCookie());
+}
+
+void FocusCorner(HWND window, int corner)
+{
+    MakeCurrent(window, corner);
+    SetFocus(window);
 }
 
 void ResetMonitorWarnings()
@@ -370,6 +656,55 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(window, lParam);
         return 0;
+    case WM_GETDLGCODE:
+        return OnGetDlgCode(window, lParam);
+    case WM_KEYDOWN:
+        if (OnKeyDown(window, false, wParam, lParam))
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SYSKEYDOWN:
+        // Shift+F10 stays the control's: the default procedure would also
+        // ask for a context menu and enter the menu bar on its release.
+        if (OnKeyDown(window, true, wParam, lParam) && wParam == VK_F10)
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_KEYUP:
+        // The context-menu key opened the menu on its way down; on its way
+        // up the default procedure would ask for a context menu again.
+        if (wParam == VK_APPS && HasFocus(window) && MonitorCornersAvailable(window))
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        OnFocusChange(window);
+        return 0;
+    case WM_UPDATEUISTATE: {
+        const LRESULT answer = DefWindowProcA(window, message, wParam, lParam);
+        if (HasFocus(window))
+            InvalidateRect(window, nullptr, FALSE);
+        return answer;
+    }
+    case WM_STYLECHANGED:
+        // Read from the window, not from the message: anyone can send one.
+        if (wParam == static_cast<WPARAM>(GWL_STYLE))
+            TellStyleChanges(window);
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_GETOBJECT:
+        if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+            if (MonitorRow* row = FindRow(window)) {
+                if (const LRESULT answer = row->access.Answer(window, wParam))
+                    return answer;
+            }
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    case kMonitorOpenMenuMessage:
+        if (!SentFromAnotherThread() && lParam == FrameworkCookie() && wParam < 4 && MonitorCornersAvailable(window))
+            OpenCornerMenuFromKeys(window, static_cast<int>(wParam));
+        return 0;
+    case WM_NCDESTROY:
+        if (!SentFromAnotherThread())
+            ForgetRows([window](const MonitorRow& row) { return row.window == window; });
+        return DefWindowProcA(window, message, wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -70,6 +70,34 @@ std::optional<CornerChoice> CornerChoiceFromId(UINT id);
 LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK MonitorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The keyboard. A focused control of the corners type has a current corner,
+// which it frames; arrows move it, and the menu keys open its menu there.
+enum class MonitorKey { None, Left, Right, Up, Down, OpenMenu };
+// What a key pressed on the control does. `systemKey` for WM_SYSKEYDOWN (Alt
+// held, or F10), `shift` while Shift is down, `repeat` for a key held down:
+// Space, Enter, F4, Alt+Down, Shift+F10 and the context-menu key open the
+// menu, once per press; the arrows move, also while held.
+MonitorKey MonitorKeyFor(bool systemKey, UINT key, bool shift, bool repeat);
+// The corner an arrow leads to: Left and Right along the top or bottom edge,
+// Up and Down across to the other edge. At the picture's edge the corner
+// stays; any other key leaves it too.
+int CornerAfterKey(int corner, MonitorKey key);
+
+// Posted by the control to itself to open a corner's menu (wParam) once the
+// message in hand is done. It carries the framework's cookie in lParam, so
+// that no other program's post opens a menu.
+constexpr UINT kMonitorOpenMenuMessage = WM_USER + 0x300;
+
+// For the control's accessible object, on the control's own thread.
+// The corner the keyboard acts on: the one last used, else the top-left.
+int MonitorCurrentCorner(HWND window);
+// True when the control shows its corners (its type is MS_CORNERS) and is enabled.
+bool MonitorCornersAvailable(HWND window);
+// Opens the corner's menu once the message in hand is done, as its key would.
+void RequestCornerMenu(HWND window, int corner);
+// Makes `corner` current and gives the control the focus.
+void FocusCorner(HWND window, int corner);
+
 // The control's description for dialog editors (MonitorControlInfo in
 // framework/zorvik.h) names these two callbacks. The style callback only
 // says that styles are changed elsewhere; the size is the picture's width.

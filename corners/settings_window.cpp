@@ -55,8 +55,8 @@ bool MakeControls(HWND window)
           clientWidth - 2 * kMarginPx, kLineHeightPx, -1);
     y += kLineHeightPx;
     const DWORD corners = StyleWithCorners(MS_CORNERS, g_state.settings.corners);
-    g_state.monitor = Child(window, kMonitorClassName, "", corners, (clientWidth - width) / 2, y, width, height,
-                            kSettingsMonitor);
+    g_state.monitor = Child(window, kMonitorClassName, "", corners | WS_TABSTOP, (clientWidth - width) / 2, y, width,
+                            height, kSettingsMonitor);
     if (!g_state.monitor)
         return false;
     y += height + kMarginPx;

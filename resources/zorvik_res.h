@@ -35,6 +35,14 @@
 #define IDS_WARNING 3057
 #define IDS_NEED_SYSTEM_AGENT 3058
 
+// Monitor control: what a screen reader says of it
+#define IDS_ACC_CORNERS 3060
+#define IDS_ACC_TOP_LEFT 3061
+#define IDS_ACC_TOP_RIGHT 3062
+#define IDS_ACC_BOTTOM_RIGHT 3063
+#define IDS_ACC_BOTTOM_LEFT 3064
+#define IDS_ACC_OPEN_MENU 3065
+
 // Configuration dialog
 #define IDS_ABOUT_MENU 3500
 

@@ -1217,30 +1217,32 @@ TEST_F(FrameworkTemplatesTest, GeneralPage)
     EXPECT_TRUE(page.style & WS_CHILD);
     const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL;
     const DWORD upDown = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+    // In the page's order from top to bottom, which Tab follows; each label
+    // just before its control, with a mnemonic.
     ExpectItems(page, {
         {3638, kStatic,
          "You can display the screen saver immediately, or prevent it from\nappearing at all, by moving the mouse "
-         "pointer to a corner on \nthe screen.  Click the corners you want to use.",
+         "pointer to a corner on \nthe screen.  Click the &corners you want to use.",
          13, 8, 282, 43, SS_LEFT, kTypeMask},
         {3639, kStatic,
          "The system agent must be active in order for you to display \nthe screen saver immediately by moving the "
-         "mouse \npointer to a corner on the screen.",
+         "mouse \npointer to a &corner on the screen.",
          13, 13, 282, 43, SS_LEFT, kTypeMask},
-        {3630, kButton, "Options for dismissing the screen saver", 7, 154, 223, 47, BS_GROUPBOX, 0},
+        {3640, "ZorvikMonitorClass", "Control corners", 108, 82, 20, 20, WS_CHILD | WS_TABSTOP | 0x2, 0x1 | 0xFF0},
+        {3630, kButton, "Options for dismissing the screen saver", 7, 154, 223, 47, BS_GROUPBOX, WS_TABSTOP},
         {3631, kStatic, "&Mouse sensitivity", 13, 169, 58, 12, SS_LEFT, kTypeMask},
-        {3632, kComboBox, "", 74, 167, 148, 72, list, CBS_SORT},
+        {3632, kComboBox, "", 74, 167, 148, 72, list | WS_TABSTOP, CBS_SORT},
         {3633, kStatic, "&Wait", 13, 184, 16, 12, SS_RIGHT, 0},
-        {3634, kEdit, "", 32, 184, 25, 12, WS_BORDER, ES_NUMBER},
-        {3635, "msctls_updown32", "Generic1", 57, 184, 11, 36, upDown, 0},
-        {3636, kComboBox, "", 74, 184, 50, 36, list, CBS_SORT},
+        {3634, kEdit, "", 32, 184, 25, 12, WS_BORDER | WS_TABSTOP, ES_NUMBER},
+        {3635, "msctls_updown32", "Generic1", 57, 184, 11, 36, upDown, WS_TABSTOP},
+        {3636, kComboBox, "", 74, 184, 50, 36, list | WS_TABSTOP, CBS_SORT},
         {3637, kStatic, "before requiring a password", 130, 185, 95, 11, SS_LEFT, kTypeMask},
         {3644, kStatic, "Always require password", 13, 184, 282, 11, SS_LEFT, kTypeMask},
-        {3640, "ZorvikMonitorClass", "Control corners", 108, 82, 20, 20, WS_CHILD | 0x2, 0x1 | 0xFF0},
-        {3641, kButton, "Mute Sound", 11, 202, 65, 15, BS_AUTOCHECKBOX, 0},
-        {3643, kButton, "Allow active-configuration", 116, 202, 101, 15, BS_AUTOCHECKBOX, 0},
+        {3641, kButton, "Mute &Sound", 11, 202, 65, 15, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+        {3643, kButton, "&Allow active-configuration", 116, 202, 101, 15, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     });
     // The right-aligned text and the check boxes are exactly of their kind.
-    EXPECT_EQ(page.items[5].style & kTypeMask, static_cast<DWORD>(SS_RIGHT));
+    EXPECT_EQ(page.items[6].style & kTypeMask, static_cast<DWORD>(SS_RIGHT));
     EXPECT_EQ(page.items[12].style & kTypeMask, static_cast<DWORD>(BS_AUTOCHECKBOX));
     EXPECT_EQ(page.items[13].style & kTypeMask, static_cast<DWORD>(BS_AUTOCHECKBOX));
 }

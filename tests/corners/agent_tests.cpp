@@ -1050,6 +1050,59 @@ TEST_F(SettingsTest, FromTheTrayMenuCancelWritesNothing)
     EXPECT_EQ(Status(kStatusReloads), reloads);
 }
 
+// The window with the keyboard focus on the thread of `window`.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// Moves the focus with Tab, one press at a time, until `done` holds; false
+// when it did not within a round of the window's controls.
+bool TabUntil(HWND window, const std::function<bool(HWND)>& done)
+{
+    constexpr int kMostTabs = 12;
+    for (int tab = 0; tab < kMostTabs && !done(FocusOf(window)); ++tab) {
+        const HWND before = FocusOf(window);
+        Key(VK_TAB);
+        if (!WaitUntil([&] { return FocusOf(window) != before; }))
+            return false;
+    }
+    return done(FocusOf(window));
+}
+
+TEST_F(SettingsTest, TheKeyboardAloneSetsACornerAndPressesOk)
+{
+    SetCorners("----");
+    StartAgent();
+    EXPECT_EQ(RunBeside("hovlen.exe", "/settings"), kExitOk);
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    HWND monitor = GetDlgItem(window, kSettingsMonitor);
+    ASSERT_NE(monitor, nullptr);
+    // Tab reaches the corners, wherever the window puts them in its order.
+    ASSERT_TRUE(TabUntil(window, [&](HWND focus) { return focus == monitor; })) << "Tab never reached the corners";
+    // Down, then Right: the bottom-right corner. Alt+Down opens its menu
+    // (the menu stays when Alt is let go); Down twice goes to "Now", Enter
+    // chooses it.
+    Key(VK_DOWN);
+    Key(VK_RIGHT);
+    KeyWithAlt(VK_DOWN);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = AgentWindow("#32768", nullptr)) != nullptr; })) << "no corner menu";
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return (GetWindowLongA(monitor, GWL_STYLE) & 0xFF0) == 0x100; }))
+        << "the picture does not show Now at the bottom-right corner";
+    // Enter on the corners opens the menu; off them it presses OK.
+    ASSERT_TRUE(TabUntil(window, [&](HWND focus) { return focus != monitor; }));
+    Press(window, VK_RETURN);
+    EXPECT_EQ(StoredCorners(), "--Y-");
+}
+
 TEST_F(SettingsTest, CommandsFromOtherProgramsAreIgnored)
 {
     StartAgent();

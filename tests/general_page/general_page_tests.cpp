@@ -16,6 +16,7 @@
 #include "framework/zorvik.h"
 #include "resources/zorvik_res.h"
 #include "support/framework_prefs.h"
+#include "support/program_run.h"
 #include "support/screen_picture.h"
 #include "support/test_constants.h"
 #include "support/win32_test_support.h"
@@ -26,6 +27,9 @@
 #include <prsht.h>
 
 #include <array>
+#include <cctype>
+#include <initializer_list>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1378,6 +1382,186 @@ TEST_F(GeneralPageTest, ChangeReachesRegistrySageHovlenAndOwnerInThatOrder)
         sheet.PressCancel();
     });
     EXPECT_EQ(Events(), kChangeAndCancelSequence);
+}
+
+// --- By keyboard alone ------------------------------------------------------------
+
+// Real keys through the input queue, as a hand presses them: `key` with the
+// `held` keys down around it. They reach the sheet, which is in front.
+void Press(WORD key, std::initializer_list<WORD> held = {})
+{
+    for (WORD modifier : held)
+        SendKey(modifier, true);
+    SendKey(key, true);
+    SendKey(key, false);
+    for (auto modifier = std::rbegin(held); modifier != std::rend(held); ++modifier)
+        SendKey(*modifier, false);
+}
+
+// The window with the keyboard focus on the thread of `window`.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    return PumpMessagesUntil(done, kWaitMs);
+}
+
+// Where the focus is, as a line: a control of the page by its number, else
+// the class of whatever holds it.
+std::string FocusName(const SheetDriver& sheet)
+{
+    const HWND focus = FocusOf(sheet.Sheet());
+    if (focus && GetParent(focus) == sheet.Page())
+        return std::to_string(GetDlgCtrlID(focus));
+    return focus ? ClassOf(focus) : "(none)";
+}
+
+bool FocusOn(const SheetDriver& sheet, int id)
+{
+    return WaitUntil([&] { return FocusOf(sheet.Sheet()) == sheet.Item(id); });
+}
+
+HWND OpenMenu()
+{
+    HWND menu = nullptr;
+    WaitUntil([&] { return (menu = FindProcessWindow(GetCurrentProcessId(), "#32768", nullptr, true)) != nullptr; });
+    return menu;
+}
+
+// The focus frame around a corner of the monitor control, as the screen
+// shows it: the outer line of the frame in the highlight colour.
+bool FrameShownAt(HWND monitor, int corner)
+{
+    RECT frame = MonitorShared().cornerRects[corner];
+    InflateRect(&frame, 3, 3);
+    MapWindowPoints(monitor, nullptr, reinterpret_cast<POINT*>(&frame), 2);
+    const RECT pixel{frame.left, frame.top + 8, frame.left + 1, frame.top + 9};
+    const ScreenPicture picture = TakeScreenPicture(pixel);
+    return picture.Taken() && picture.ColorAt(0, 0) == GetSysColor(COLOR_HIGHLIGHT);
+}
+
+// The screen under `area` once two looks in a row see the same pixels.
+ScreenPicture SettledPicture(const RECT& area)
+{
+    ScreenPicture last = TakeScreenPicture(area);
+    WaitUntil([&] {
+        PumpMessages(testbed::kPollMs * 4);
+        ScreenPicture now = TakeScreenPicture(area);
+        const bool same = now.Fingerprint() == last.Fingerprint();
+        last = std::move(now);
+        return same;
+    });
+    return last;
+}
+
+TEST_F(GeneralPageTest, TheKeyboardAloneSetsACornerAndPressesOk)
+{
+    // The hot-corner library is there: no warning box comes between.
+    PlacedFake hovlen(FAKE_HOVLEN_FILE, kHovlenName, FAKE_HOVLEN_ANSWER, 1);
+    const std::string directory = Variable("VINTRELLE_SCREENSHOT_DIR");
+    const INT_PTR result = RunSheet(owner_.Get(), [&](SheetDriver& sheet) {
+        HWND monitor = sheet.Item(IDC_MONITOR);
+        // The focus starts on the corners, the page's first control.
+        ASSERT_TRUE(FocusOn(sheet, IDC_MONITOR)) << "focus on " << FocusName(sheet);
+        // Right, then Down: the bottom-right corner, framed.
+        Press(VK_RIGHT);
+        Press(VK_DOWN);
+        ASSERT_TRUE(WaitUntil([&] { return FrameShownAt(monitor, 2); })) << "no frame at the bottom-right corner";
+        EXPECT_FALSE(FrameShownAt(monitor, 0));
+        if (!directory.empty()) {
+            // The sheet, once its thread has painted everything the keys went ahead of.
+            RedrawWindow(sheet.Sheet(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RECT area{};
+            GetWindowRect(sheet.Sheet(), &area);
+            const ScreenPicture picture = SettledPicture(area);
+            EXPECT_TRUE(picture.SavePng(directory + "\\general_page_keyboard.png"));
+        }
+        // Space opens its menu there; Down twice goes to "Now", Enter chooses it.
+        Press(VK_SPACE);
+        HWND menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << "no corner menu";
+        Press(VK_DOWN);
+        Press(VK_DOWN);
+        Press(VK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); })) << "the menu stayed";
+        ASSERT_TRUE(WaitUntil([&] { return ReadValue("Mouse Corners") == Sz("--Y-"); }));
+        EXPECT_EQ(sheet.Style(IDC_MONITOR) & MS_CORNERSMASK, static_cast<DWORD>(MS_CBOTRIGHTNOW));
+        // Enter on the corners opens the menu rather than pressing OK; Escape
+        // leaves the menu, and the sheet stays.
+        Press(VK_RETURN);
+        menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << "Enter did not open the menu";
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); })) << "the menu stayed";
+        EXPECT_TRUE(IsWindow(sheet.Sheet()));
+        // From the next control Enter presses OK.
+        Press(VK_TAB);
+        ASSERT_TRUE(FocusOn(sheet, IDC_SENSITIVITY)) << "focus on " << FocusName(sheet);
+        Press(VK_RETURN);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sheet.Sheet()); })) << "OK was not pressed";
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadValue("Mouse Corners"), Sz("--Y-"));
+    std::vector<DWORD> flags;
+    for (const Notice& notice : owner_.Notices()) {
+        flags.push_back(notice.flags);
+        EXPECT_EQ(notice.prefs.corners, (std::array<BYTE, 4>{0, 0, 1, 0}));
+    }
+    EXPECT_EQ(flags, (std::vector<DWORD>{kChanged, kApplied}));
+}
+
+TEST_F(GeneralPageTest, TabFollowsThePageTopToBottomAndEachMnemonicReachesItsControl)
+{
+    const INT_PTR result = RunSheet(owner_.Get(), [&](SheetDriver& sheet) {
+        ASSERT_TRUE(FocusOn(sheet, IDC_MONITOR)) << "focus on " << FocusName(sheet);
+        // Once around: the page's controls in their order, then the sheet's
+        // own, back to the corners.
+        Lines walk;
+        for (int tab = 0; tab < 16; ++tab) {
+            const HWND before = FocusOf(sheet.Sheet());
+            Press(VK_TAB);
+            ASSERT_TRUE(WaitUntil([&] { return FocusOf(sheet.Sheet()) != before; })) << "Tab did not move";
+            if (FocusOf(sheet.Sheet()) == sheet.Item(IDC_MONITOR))
+                break;
+            walk.push_back(FocusName(sheet));
+        }
+        Lines pageControls;
+        for (const std::string& name : walk) {
+            if (std::isdigit(static_cast<unsigned char>(name[0])))
+                pageControls.push_back(name);
+        }
+        EXPECT_EQ(pageControls, (Lines{"3632", "3634", "3636", "3641", "3643"})) << testing::PrintToString(walk);
+
+        // Alt and each label's letter: the focus goes to the control the
+        // label names; a check box's own letter also turns it on.
+        const struct {
+            WORD letter;
+            int control;
+        } mnemonics[] = {
+            {'M', IDC_SENSITIVITY}, {'W', IDC_DELAY}, {'C', IDC_MONITOR}, {'S', IDC_MUTE_SOUND}, {'A', IDC_ACTIVE_CONFIG},
+        };
+        for (const auto& row : mnemonics) {
+            Press(row.letter, {VK_MENU});
+            EXPECT_TRUE(FocusOn(sheet, row.control))
+                << "Alt+" << static_cast<char>(row.letter) << ": focus on " << FocusName(sheet);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return sheet.Checked(IDC_MUTE_SOUND) == BST_CHECKED; }));
+        EXPECT_TRUE(WaitUntil([&] { return sheet.Checked(IDC_ACTIVE_CONFIG) == BST_CHECKED; }));
+        EXPECT_EQ(ReadValue("Mute Sound"), Dword(1));
+        // Escape cancels: the sheet closes and the saved values come back.
+        Press(VK_ESCAPE);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(sheet.Sheet()); })) << "Escape did not cancel";
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadValue("Mute Sound"), Dword(0));
+    EXPECT_EQ(ReadValue("Active Config"), Dword(0));
 }
 
 // --- A picture of the page ----------------------------------------------------------
