@@ -317,10 +317,11 @@ void DropCharacterOf(HWND window, WPARAM key)
 // Keys reach the control only while it has the focus, and only as the
 // keyboard gives them (posted, not sent by another thread). Answers whether
 // the key was the control's.
-bool OnKeyDown(HWND window, bool systemKey, WPARAM key, LPARAM lParam)
+bool OnKeyDown(HWND window, UINT message, WPARAM key, LPARAM lParam)
 {
+    const bool systemKey = message == WM_SYSKEYDOWN;
     MonitorRow* row = FindRow(window);
-    if (!row || SentFromAnotherThread() || !HasFocus(window) || !MonitorCornersAvailable(window))
+    if (!row || SentFromAnotherThread(window, message) || !HasFocus(window) || !MonitorCornersAvailable(window))
         return false;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const bool repeat = (lParam & (1 << 30)) != 0;
@@ -350,7 +351,8 @@ LRESULT OnGetDlgCode(HWND window, LPARAM lParam)
     // The dialog manager's message, on this thread; another thread's
     // address is none here.
     const auto* message = reinterpret_cast<const MSG*>(lParam);
-    if (message && !SentFromAnotherThread() && HasFocus(window) && message->message == WM_KEYDOWN &&
+    if (message && !SentFromAnotherThread(window, WM_GETDLGCODE) && HasFocus(window) &&
+        message->message == WM_KEYDOWN &&
         message->wParam == VK_RETURN)
         code |= DLGC_WANTMESSAGE;
     return code;
@@ -659,13 +661,13 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_GETDLGCODE:
         return OnGetDlgCode(window, lParam);
     case WM_KEYDOWN:
-        if (OnKeyDown(window, false, wParam, lParam))
+        if (OnKeyDown(window, message, wParam, lParam))
             return 0;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_SYSKEYDOWN:
         // Shift+F10 stays the control's: the default procedure would also
         // ask for a context menu and enter the menu bar on its release.
-        if (OnKeyDown(window, true, wParam, lParam) && wParam == VK_F10)
+        if (OnKeyDown(window, message, wParam, lParam) && wParam == VK_F10)
             return 0;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_KEYUP:
@@ -698,11 +700,12 @@ LRESULT CALLBACK MonitorControlProc(HWND window, UINT message, WPARAM wParam, LP
         }
         return DefWindowProcA(window, message, wParam, lParam);
     case kMonitorOpenMenuMessage:
-        if (!SentFromAnotherThread() && lParam == FrameworkCookie() && wParam < 4 && MonitorCornersAvailable(window))
+        if (!SentFromAnotherThread(window, message) && lParam == FrameworkCookie() && wParam < 4 &&
+            MonitorCornersAvailable(window))
             OpenCornerMenuFromKeys(window, static_cast<int>(wParam));
         return 0;
     case WM_NCDESTROY:
-        if (!SentFromAnotherThread())
+        if (!SentFromAnotherThread(window, message))
             ForgetRows([window](const MonitorRow& row) { return row.window == window; });
         return DefWindowProcA(window, message, wParam, lParam);
     default:
