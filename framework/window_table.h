@@ -35,6 +35,8 @@ struct TrackedWindow {
     LONG notifyParent = 0;          // configuration host: pass notices on to its owner
     WNDPROC sheetPrevious = nullptr;  // sheet: its procedure before the framework's
     void* pageSettings = nullptr;     // General page: the settings it edits
+    bool madeAsSaver = false;         // made by MakeSaverWith, with ...
+    RECT madeRect{};                  // ... this rectangle (screen coordinates)
 };
 
 // The row of `window` made on this thread, or null.

@@ -12,8 +12,9 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VINTRELLE_ROOT}
 # test beds copy into each prefix (Debian's Wine does not look for them where
 # the package puts them); without them, windows show letters where the glyphs
 # belong. wixl and
-# msitools: the Windows Installer packages and their tests.
-RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools"
+# msitools: the Windows Installer packages and their tests. xserver-xephyr:
+# the two-monitor test bed, an X server of two heads inside the bed's Xvfb.
+RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools xserver-xephyr"
 # The native fuzz build of the framework's pure parts (tools/fuzz): clang
 # with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
