@@ -238,7 +238,8 @@ protected:
                 lastPut = GetTickCount();
             }
             return false;
-        })) << "the agent did not see the pointer at the " << spot.name << " corner";
+        })) << "the agent did not look at the pointer at the " << spot.name << " corner and see corner "
+            << spot.corner << Seen();
     }
 
     // Away to the middle of the primary, and the last saver started gone.
