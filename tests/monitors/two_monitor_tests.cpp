@@ -398,8 +398,18 @@ TEST_F(SaverOnTwoMonitorsTest, WithAPasswordAClickOnTheSecondMonitorAsksAndTheSa
     const KeptRegistryValue delay(kSaversKey, "Password Delay");
     const KeptRegistryValue usePassword(kDesktopKey, kUsePasswordValue);
     ASSERT_TRUE(threshold.SetNumber(kKeyboardOnly) && delay.SetNumber(0) && usePassword.SetNumber(1));
-    const std::string placed = BesideProgram("PASSWORD.CPL");
-    ASSERT_TRUE(CopyFileA(BesideProgram(FAKE_PASSWORD_CPL_FILE).c_str(), placed.c_str(), FALSE));
+    // The fake password component under its system name, gone again whatever happens.
+    struct PlacedFake {
+        std::string path = BesideProgram("PASSWORD.CPL");
+        bool placed = CopyFileA(BesideProgram(FAKE_PASSWORD_CPL_FILE).c_str(), path.c_str(), FALSE) != FALSE;
+        ~PlacedFake()
+        {
+            SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, nullptr);
+            if (placed)
+                DeleteFileA(path.c_str());
+        }
+    } fake;
+    ASSERT_TRUE(fake.placed);
     SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, "0");
     SetEnvironmentVariableA(FAKE_VERIFY_WINDOW, nullptr);
 
@@ -420,10 +430,7 @@ TEST_F(SaverOnTwoMonitorsTest, WithAPasswordAClickOnTheSecondMonitorAsksAndTheSa
     EXPECT_EQ(std::strtoull(asked, nullptr, 16), reinterpret_cast<UINT_PTR>(saver_)) << "asked for another window";
     PumpMessages(200);
     EXPECT_TRUE(IsWindow(saver_)) << "a wrong password ended the saver";
-
-    SetEnvironmentVariableA(FAKE_VERIFY_ANSWER, nullptr);
     DestroyWindow(saver_);
-    DeleteFileA(placed.c_str());
 }
 
 }  // namespace
