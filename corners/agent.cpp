@@ -6,6 +6,8 @@
 #include "corners/saver_start.h"
 #include "corners/settings_window.h"
 
+#include <dbt.h>
+
 namespace corners {
 
 namespace {
@@ -119,12 +121,19 @@ void Agent::Start()
 void Agent::Reload()
 {
     settings_ = ReadAgentSettings();
-    monitors_ = Monitors();
+    ReadMonitors();
     ++reloads_;
     const bool missing = !settings_.saverPath.empty() && !IsFile(settings_.saverPath);
     if (missing && missingSaver_ != settings_.saverPath)
         Log("the chosen screensaver \"" + settings_.saverPath + "\" is not there; Now corners start nothing");
     missingSaver_ = missing ? settings_.saverPath : std::string();
+}
+
+// Where the pointer stops changes only with the monitors, so the rule runs
+// here and not at every look.
+void Agent::ReadMonitors()
+{
+    hardCorners_ = HardCorners(Monitors());
 }
 
 bool Agent::SaverRuns()
@@ -161,7 +170,7 @@ void Agent::LookAtPointer()
     if (!GetCursorPos(&pointer))
         return;
     ++looks_;
-    const int corner = CornerAt(monitors_, {pointer.x, pointer.y});
+    const int corner = CornerAt(hardCorners_, {pointer.x, pointer.y});
     Look look;
     look.corner = corner;
     look.nowMs = GetTickCount();
@@ -311,6 +320,12 @@ LRESULT Agent::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DISPLAYCHANGE:
         Reload();
         return 0;
+    case WM_DEVICECHANGE:
+        // A monitor added or removed: the system tells every top-level
+        // window that its devices changed.
+        if (wParam == DBT_DEVNODES_CHANGED)
+            ReadMonitors();
+        return TRUE;
     case kSettingsMessage:
         OpenSettingsWindow(instance_, window_, kAppliedMessage);
         return 0;

@@ -29,6 +29,7 @@ public:
 
 private:
     void Reload();
+    void ReadMonitors();
     void LookAtPointer();
     bool SaverRuns();
     Conditions FindConditions(std::uint8_t setting);
@@ -46,7 +47,7 @@ private:
     MouseWatch mouse_;
     bool hooked_ = false;
     AgentSettings settings_;
-    std::vector<Box> monitors_;
+    std::vector<HardCorner> hardCorners_;  // of the monitors as last read
     Visit visit_;
     Pause pause_;
     OwnedHandle saver_;         // the last saver started from a Now corner

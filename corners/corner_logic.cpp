@@ -2,24 +2,19 @@
 
 #include "config/corner_codes.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace corners {
 
 namespace {
 
-// The outermost pixel of a corner.
-Spot CornerPixel(const Box& box, int corner)
+// Whether any monitor holds the pixel at x, y; wide, so that a step beyond a
+// monitor at the end of the int range cannot overflow.
+bool AnyHolds(std::span<const Box> monitors, long long x, long long y)
 {
-    const bool right = corner == kTopRight || corner == kBottomRight;
-    const bool bottom = corner == kBottomRight || corner == kBottomLeft;
-    return {right ? box.right - 1 : box.left, bottom ? box.bottom - 1 : box.top};
-}
-
-bool InAnyOther(std::span<const Box> monitors, std::size_t index, Spot spot)
-{
-    for (std::size_t m = 0; m < monitors.size(); ++m) {
-        if (m != index && Contains(monitors[m], spot))
+    for (const Box& box : monitors) {
+        if (x >= box.left && x < box.right && y >= box.top && y < box.bottom)
             return true;
     }
     return false;
@@ -43,35 +38,43 @@ bool Contains(const Box& box, Spot spot)
     return spot.x >= box.left && spot.x < box.right && spot.y >= box.top && spot.y < box.bottom;
 }
 
-bool CornerReachable(std::span<const Box> monitors, std::size_t index, int corner)
+std::vector<HardCorner> HardCorners(std::span<const Box> monitors, int sizePx)
 {
-    const Box& box = monitors[index];
-    if (box.right <= box.left || box.bottom <= box.top)
-        return false;
-    const Spot pixel = CornerPixel(box, corner);
-    const int outX = corner == kTopRight || corner == kBottomRight ? 1 : -1;
-    const int outY = corner == kBottomRight || corner == kBottomLeft ? 1 : -1;
-    return !InAnyOther(monitors, index, {pixel.x + outX, pixel.y}) &&
-           !InAnyOther(monitors, index, {pixel.x, pixel.y + outY});
+    std::vector<HardCorner> corners;
+    for (const Box& box : monitors) {
+        if (box.right <= box.left || box.bottom <= box.top)
+            continue;
+        // Where the right and the bottom half begin; a middle pixel belongs to
+        // the left or the top half.
+        const long long middleX = box.left + (static_cast<long long>(box.right) - box.left + 1) / 2;
+        const long long middleY = box.top + (static_cast<long long>(box.bottom) - box.top + 1) / 2;
+        for (const int corner : {kTopLeft, kTopRight, kBottomRight, kBottomLeft}) {
+            const bool right = corner == kTopRight || corner == kBottomRight;
+            const bool bottom = corner == kBottomRight || corner == kBottomLeft;
+            const Spot pixel{right ? box.right - 1 : box.left, bottom ? box.bottom - 1 : box.top};
+            const long long beyondX = pixel.x + (right ? 1LL : -1LL);
+            const long long beyondY = pixel.y + (bottom ? 1LL : -1LL);
+            if (AnyHolds(monitors, beyondX, pixel.y) || AnyHolds(monitors, pixel.x, beyondY) ||
+                AnyHolds(monitors, beyondX, beyondY))
+                continue;
+            const long long size = sizePx > 0 ? sizePx : 0;
+            const Box square{
+                static_cast<int>(right ? std::max(box.right - size, middleX) : box.left),
+                static_cast<int>(bottom ? std::max(box.bottom - size, middleY) : box.top),
+                static_cast<int>(right ? box.right : std::min(box.left + size, middleX)),
+                static_cast<int>(bottom ? box.bottom : std::min(box.top + size, middleY)),
+            };
+            corners.push_back({corner, pixel, square});
+        }
+    }
+    return corners;
 }
 
-int CornerAt(std::span<const Box> monitors, Spot spot, int sizePx)
+int CornerAt(std::span<const HardCorner> corners, Spot spot)
 {
-    for (std::size_t m = 0; m < monitors.size(); ++m) {
-        const Box& box = monitors[m];
-        if (!Contains(box, spot))
-            continue;
-        // A monitor smaller than two squares has its corners' squares overlap:
-        // the nearest corner wins.
-        const bool nearRight = spot.x - box.left > box.right - 1 - spot.x;
-        const bool nearBottom = spot.y - box.top > box.bottom - 1 - spot.y;
-        const int corner = nearBottom ? (nearRight ? kBottomRight : kBottomLeft) : (nearRight ? kTopRight : kTopLeft);
-        const Spot pixel = CornerPixel(box, corner);
-        const int dx = spot.x > pixel.x ? spot.x - pixel.x : pixel.x - spot.x;
-        const int dy = spot.y > pixel.y ? spot.y - pixel.y : pixel.y - spot.y;
-        if (dx < sizePx && dy < sizePx && CornerReachable(monitors, m, corner))
-            return corner;
-        return kNoCorner;  // monitors do not overlap: no other one holds the spot
+    for (const HardCorner& hard : corners) {
+        if (Contains(hard.square, spot))
+            return hard.corner;
     }
     return kNoCorner;
 }

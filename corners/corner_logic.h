@@ -1,5 +1,5 @@
 // The hot-corner agent's decisions as plain values: where the corners of a
-// monitor layout are, which one the pointer is in, what to do about it, when
+// desk of monitors are, which one the pointer is in, what to do about it, when
 // a window counts as full screen, and what the command line asks. No
 // <windows.h>, so that all of it can be tested and fuzzed natively.
 #pragma once
@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corners {
 
@@ -35,14 +36,25 @@ constexpr int kCornerSizePx = 4;
 
 bool Contains(const Box& box, Spot spot);
 
-// Whether the pointer stops in `corner` of `monitors[index]`: it does unless
-// the pixel just beyond the corner, across either edge, lies in another
-// monitor (the pointer would go on into it).
-bool CornerReachable(std::span<const Box> monitors, std::size_t index, int corner);
+// A corner where the pointer stops: the corner pixel of a monitor from which
+// it cannot leave the desktop across either edge, since no monitor holds the
+// pixel one step beyond it horizontally, vertically or diagonally. A corner
+// where the pointer would go on into a neighbouring monitor is not one.
+struct HardCorner {
+    int corner = kNoCorner;  // which corner of its monitor
+    Spot pixel;              // the monitor's outermost pixel there
+    Box square;              // the pixels that count as this corner
+    bool operator==(const HardCorner&) const = default;
+};
 
-// The corner whose square holds `spot`, on whichever monitor holds it, or
-// kNoCorner. Corners the pointer passes into a neighbour do not count.
-int CornerAt(std::span<const Box> monitors, Spot spot, int sizePx = kCornerSizePx);
+// The hard corners of a desktop of `monitors`, monitor by monitor in the
+// order top-left, top-right, bottom-right, bottom-left. Each square reaches
+// `sizePx` into its monitor, and no further than the half of the monitor
+// nearest its corner, so that the squares of a tiny monitor never overlap.
+std::vector<HardCorner> HardCorners(std::span<const Box> monitors, int sizePx = kCornerSizePx);
+
+// The hard corner whose square holds `spot`, or kNoCorner.
+int CornerAt(std::span<const HardCorner> corners, Spot spot);
 
 // A window covers its monitor entirely: a full-screen program in front.
 bool CoversMonitor(const Box& window, const Box& monitor);

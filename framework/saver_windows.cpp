@@ -58,11 +58,27 @@ void ClaimCreateParams(void* param)
         delete params;
 }
 
-SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow)
+SaverShape SaverWindowShape(const DeskMetrics& desk, bool debugWindow)
 {
     if (debugWindow)
-        return {screenWidth / 6, screenHeight / 6, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE};
-    return {screenWidth, screenHeight, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE};
+        return {0, 0, desk.primaryWidth / 6, desk.primaryHeight / 6, 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE};
+    return {desk.left, desk.top, desk.width, desk.height, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE};
+}
+
+DeskMetrics CurrentDesk()
+{
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN),  GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXSCREEN),        GetSystemMetrics(SM_CYSCREEN)};
+}
+
+bool MadeSaverRect(HWND window, RECT& rect)
+{
+    const TrackedWindow* row = FindTracked(window);
+    if (!row || row->kind != WindowKind::FullScreen || !row->created)
+        return false;
+    rect = row->place;
+    return true;
 }
 
 HWND CreateFromStruct(LONG, CREATESTRUCTA& create)
@@ -77,11 +93,12 @@ HWND MakeSaverWith(const char* className, WindowMaker make)
     const PendingCreateParams params(SCRKIND_FULL);
     if (!params.Get())
         return nullptr;
-    const SaverShape shape = SaverWindowShape(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                              CurrentPrefs().debugWindow != 0);
+    const SaverShape shape = SaverWindowShape(CurrentDesk(), CurrentPrefs().debugWindow != 0);
     CREATESTRUCTA create = {};
     create.lpCreateParams = params.Get();
     create.hInstance = Framework().clientInstance;
+    create.x = shape.x;
+    create.y = shape.y;
     create.cx = shape.width;
     create.cy = shape.height;
     create.style = static_cast<LONG>(shape.style);

@@ -30,14 +30,35 @@ private:
 // framework made and has not freed yet; anything else is left alone.
 void ClaimCreateParams(void* param);
 
-// Size and styles of the full-screen saver window on a screen of the given size.
+// Where the full-screen saver window goes, and its styles.
 struct SaverShape {
+    int x;
+    int y;
     int width;
     int height;
     DWORD exStyle;
     DWORD style;
 };
-SaverShape SaverWindowShape(int screenWidth, int screenHeight, bool debugWindow);
+// The desk as the system measures it: the virtual screen, which holds every
+// monitor, and the primary monitor's size (the primary starts at 0, 0).
+struct DeskMetrics {
+    int left;
+    int top;
+    int width;
+    int height;
+    int primaryWidth;
+    int primaryHeight;
+};
+// The saver window covers every monitor, so that nothing on any of them
+// stays readable and input anywhere reaches it; the debug window is a sixth
+// of the primary monitor, at its origin.
+SaverShape SaverWindowShape(const DeskMetrics& desk, bool debugWindow);
+DeskMetrics CurrentDesk();
+
+// The rectangle a full-screen saver window of this thread was made with
+// (where it is put back when another program moves it); false for any other
+// window.
+bool MadeSaverRect(HWND window, RECT& rect);
 
 // How an entry has a window made from the creation structure of a request:
 // by the system, or by asking the client or host first. Answers the window.

@@ -1222,11 +1222,11 @@ TEST_F(FrameworkTemplatesTest, GeneralPage)
     ExpectItems(page, {
         {3638, kStatic,
          "You can display the screen saver immediately, or prevent it from\nappearing at all, by moving the mouse "
-         "pointer to a corner on \nthe screen.  Click the &corners you want to use.",
+         "pointer to a corner of \nany monitor.  Click the &corners you want to use.",
          13, 8, 282, 43, SS_LEFT, kTypeMask},
         {3639, kStatic,
          "The system agent must be active in order for you to display \nthe screen saver immediately by moving the "
-         "mouse \npointer to a &corner on the screen.",
+         "mouse \npointer to a &corner of any monitor.",
          13, 13, 282, 43, SS_LEFT, kTypeMask},
         {3640, "ZorvikMonitorClass", "Control corners", 108, 82, 20, 20, WS_CHILD | WS_TABSTOP | 0x2, 0x1 | 0xFF0},
         {3630, kButton, "Options for dismissing the screen saver", 7, 154, 223, 47, BS_GROUPBOX, WS_TABSTOP},

@@ -360,21 +360,23 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// The saver window's shape: integer division by 6 in debugWindow mode.
+// The saver window's shape: the whole desk, every monitor; in debugWindow
+// mode a sixth of the primary monitor (integer division), at its origin.
 
 struct ShapeCase {
     const char* name;
-    int screenWidth;
-    int screenHeight;
+    DeskMetrics desk;
     bool debugWindow;
     SaverShape expected;
 };
 class SaverWindowsShape : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(SaverWindowsShape, SizeAndStyles)
+TEST_P(SaverWindowsShape, PlaceSizeAndStyles)
 {
     const ShapeCase& row = GetParam();
-    const SaverShape shape = SaverWindowShape(row.screenWidth, row.screenHeight, row.debugWindow);
+    const SaverShape shape = SaverWindowShape(row.desk, row.debugWindow);
+    EXPECT_EQ(shape.x, row.expected.x);
+    EXPECT_EQ(shape.y, row.expected.y);
     EXPECT_EQ(shape.width, row.expected.width);
     EXPECT_EQ(shape.height, row.expected.height);
     EXPECT_EQ(Hex(shape.exStyle), Hex(row.expected.exStyle));
@@ -383,15 +385,27 @@ TEST_P(SaverWindowsShape, SizeAndStyles)
 
 constexpr DWORD kFullStyle = WS_POPUP | WS_VISIBLE;
 constexpr DWORD kDebugStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+// One monitor: the desk is the primary.
+constexpr DeskMetrics kOne1024x768 = {0, 0, 1024, 768, 1024, 768};
+// A 1024 x 768 primary with an 800 x 600 monitor to its right.
+constexpr DeskMetrics kTwoSideBySide = {0, 0, 1824, 768, 1024, 768};
+// A 1920 x 1080 primary with a 1280 x 1024 monitor to its left, 300 pixels higher.
+constexpr DeskMetrics kTwoLeftAndHigher = {-1280, -300, 3200, 1380, 1920, 1080};
 
 INSTANTIATE_TEST_SUITE_P(
-    Screens, SaverWindowsShape,
-    ::testing::Values(ShapeCase{"Full1024x768", 1024, 768, false, {1024, 768, WS_EX_TOPMOST, kFullStyle}},
-                      ShapeCase{"Full641x479", 641, 479, false, {641, 479, WS_EX_TOPMOST, kFullStyle}},
-                      ShapeCase{"Debug1024x768", 1024, 768, true, {170, 128, 0, kDebugStyle}},
-                      ShapeCase{"Debug1023x767", 1023, 767, true, {170, 127, 0, kDebugStyle}},
-                      ShapeCase{"Debug800x600", 800, 600, true, {133, 100, 0, kDebugStyle}},
-                      ShapeCase{"Debug5x11", 5, 11, true, {0, 1, 0, kDebugStyle}}),
+    Desks, SaverWindowsShape,
+    ::testing::Values(
+        ShapeCase{"Full1024x768", kOne1024x768, false, {0, 0, 1024, 768, WS_EX_TOPMOST, kFullStyle}},
+        ShapeCase{"Full641x479", {0, 0, 641, 479, 641, 479}, false, {0, 0, 641, 479, WS_EX_TOPMOST, kFullStyle}},
+        ShapeCase{"FullTwoSideBySide", kTwoSideBySide, false, {0, 0, 1824, 768, WS_EX_TOPMOST, kFullStyle}},
+        ShapeCase{"FullTwoLeftAndHigher", kTwoLeftAndHigher, false,
+                  {-1280, -300, 3200, 1380, WS_EX_TOPMOST, kFullStyle}},
+        ShapeCase{"Debug1024x768", kOne1024x768, true, {0, 0, 170, 128, 0, kDebugStyle}},
+        ShapeCase{"Debug1023x767", {0, 0, 1023, 767, 1023, 767}, true, {0, 0, 170, 127, 0, kDebugStyle}},
+        ShapeCase{"Debug800x600", {0, 0, 800, 600, 800, 600}, true, {0, 0, 133, 100, 0, kDebugStyle}},
+        ShapeCase{"Debug5x11", {0, 0, 5, 11, 5, 11}, true, {0, 0, 0, 1, 0, kDebugStyle}},
+        ShapeCase{"DebugTwoSideBySide", kTwoSideBySide, true, {0, 0, 170, 128, 0, kDebugStyle}},
+        ShapeCase{"DebugTwoLeftAndHigher", kTwoLeftAndHigher, true, {0, 0, 320, 180, 0, kDebugStyle}}),
     RowName<ShapeCase>);
 
 // ---------------------------------------------------------------------------
@@ -416,6 +430,10 @@ TEST_P(SaverWindowsMakeSaver, MakesTheWindowOfTheMode)
     const OwnedWindow saver(MainMakeSaver());
     ASSERT_TRUE(saver);
     EXPECT_EQ(ScreenRectOf(saver.Get()), row.rect);
+    // Kept as made, for putting the window back.
+    RECT made = {};
+    ASSERT_TRUE(MadeSaverRect(saver.Get(), made));
+    EXPECT_EQ(Describe(made), row.rect);
     EXPECT_EQ(Hex(StyleOf(saver.Get())), Hex(row.style));
     EXPECT_EQ(Hex(ExStyleOf(saver.Get()) & WS_EX_TOPMOST), Hex(row.topMost));
     EXPECT_EQ(ClassOf(saver.Get()), kSaverClassName);
@@ -470,6 +488,8 @@ TEST_P(SaverWindowsMakePreview, CoversTheParentsOuterSizeFromItsClientOrigin)
     EXPECT_EQ(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(preview.Get(), GWLP_HINSTANCE)), ThisModule());
     ASSERT_EQ(g_creationCount, 1);
     EXPECT_EQ(g_creations[0].kind, row.kind);
+    RECT made = {};
+    EXPECT_FALSE(MadeSaverRect(preview.Get(), made)) << "a preview has no saver's place to go back to";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, SaverWindowsMakePreview,

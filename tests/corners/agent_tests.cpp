@@ -773,6 +773,21 @@ TEST_P(ReloadTest, ANewCornerActsWithoutARestart)
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReloadTest, testing::ValuesIn(kReloadRows), RowName<ReloadRow>);
 
+// A display that changes under the running agent: it takes the monitors
+// again, so the corner acts where the pointer now stops.
+TEST_F(AgentTest, AfterADisplayChangeTheNewBottomRightCornerActs)
+{
+    SetCorners("--Y-");
+    StartAgent();
+    struct ModeBack {
+        ~ModeBack() { ChangeDisplaySettingsA(nullptr, 0); }
+    } modeBack;
+    ASSERT_TRUE(SetDisplayMode({800, 600, CurrentDisplayMode().bits}));
+    ASSERT_EQ(Screen().Corner(2).x, 799);
+    VisitForTheDwell(2);
+    EXPECT_TRUE(WaitUntil([&] { return Status(kStatusStarts) == 1; })) << "no start at 799,599";
+}
+
 // --- The library and the command line --------------------------------------------
 
 TEST_F(AgentTest, DetectAnswersWhetherTheAgentRuns)

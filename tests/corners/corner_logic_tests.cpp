@@ -1,7 +1,6 @@
-// The hot-corner agent's decisions as values: corners on monitor layouts
-// given as rectangles (no second monitor can be made under Wine's virtual
-// desktop), the dwell and its once-per-visit rule, full-screen windows, the
-// stored settings and the command line.
+// The hot-corner agent's decisions as values: the hard corners of desks of
+// monitors given as rectangles, the dwell and its once-per-visit rule,
+// full-screen windows, the stored settings and the command line.
 #include "config/corner_codes.h"
 #include "corners/corner_logic.h"
 #include "support/named_rows.h"
@@ -9,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,21 @@ using named_rows::RowName;
 
 // --- Geometry ---------------------------------------------------------------------
 
+// A hard corner as the tables name it: which corner, at which pixel.
+struct Stop {
+    int corner;
+    int x;
+    int y;
+    bool operator==(const Stop&) const = default;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out)
+{
+    static const char* const kNames[] = {"top-left", "top-right", "bottom-right", "bottom-left"};
+    *out << (stop.corner >= 0 && stop.corner < 4 ? kNames[stop.corner] : "none") << " " << stop.x << ","
+         << stop.y;
+}
+
 struct SpotCase {
     Spot spot;
     int corner;
@@ -28,55 +44,89 @@ struct SpotCase {
 struct LayoutRow {
     const char* name;
     std::vector<Box> monitors;
-    std::vector<SpotCase> spots;
+    std::vector<Stop> hard;       // monitor by monitor, in corner order
+    std::vector<SpotCase> spots;  // where the pointer is, and the corner that counts there
 };
 
 constexpr int N = kNoCorner;
+constexpr int TL = kTopLeft;
+constexpr int TR = kTopRight;
+constexpr int BR = kBottomRight;
+constexpr int BL = kBottomLeft;
 
 const LayoutRow kLayouts[] = {
-    {"One",
+    {"OneMonitor",
      {{0, 0, 1024, 768}},
-     {{{0, 0}, kTopLeft}, {{1023, 0}, kTopRight}, {{1023, 767}, kBottomRight}, {{0, 767}, kBottomLeft},
-      {{3, 3}, kTopLeft}, {{4, 0}, N}, {{0, 4}, N}, {{1020, 764}, kBottomRight}, {{1019, 767}, N},
-      {{512, 384}, N}, {{-1, 0}, N}, {{1024, 767}, N}}},
+     {{TL, 0, 0}, {TR, 1023, 0}, {BR, 1023, 767}, {BL, 0, 767}},
+     {{{0, 0}, TL}, {{3, 3}, TL}, {{4, 0}, N}, {{0, 4}, N}, {{1020, 764}, BR}, {{1019, 767}, N}, {{512, 384}, N},
+      {{-1, 0}, N}, {{1024, 767}, N}}},
     // The inner corners lead into the other monitor; the outer ones stop the pointer.
-    {"SideBySide",
+    {"SideBySideEqualHeight",
      {{0, 0, 1024, 768}, {1024, 0, 2048, 768}},
-     {{{0, 0}, kTopLeft}, {{1023, 0}, N}, {{1023, 767}, N}, {{1024, 0}, N}, {{1024, 767}, N},
-      {{2047, 0}, kTopRight}, {{2047, 767}, kBottomRight}, {{0, 767}, kBottomLeft}}},
+     {{TL, 0, 0}, {BL, 0, 767}, {TR, 2047, 0}, {BR, 2047, 767}},
+     {{{1023, 0}, N}, {{1023, 767}, N}, {{1024, 0}, N}, {{1024, 767}, N}, {{2046, 766}, BR}}},
+    // The shorter monitor on the right leaves the primary's bottom-right
+    // corner a stop; its own bottom-left corner leads into the primary.
+    {"SideBySideUnequalHeight",
+     {{0, 0, 1024, 768}, {1024, 0, 1824, 600}},
+     {{TL, 0, 0}, {BR, 1023, 767}, {BL, 0, 767}, {TR, 1823, 0}, {BR, 1823, 599}},
+     {{{1023, 767}, BR}, {{1020, 764}, BR}, {{1023, 0}, N}, {{1024, 0}, N}, {{1024, 599}, N}, {{1823, 599}, BR}}},
     {"Stacked",
      {{0, 0, 1024, 768}, {0, 768, 1024, 1536}},
-     {{{0, 0}, kTopLeft}, {{1023, 0}, kTopRight}, {{0, 767}, N}, {{1023, 767}, N}, {{0, 768}, N},
-      {{1023, 768}, N}, {{0, 1535}, kBottomLeft}, {{1023, 1535}, kBottomRight}}},
-    // The taller right monitor's bottom-left corner lies below the left one's
-    // edge, so the pointer stops there.
-    {"DifferentHeights",
-     {{0, 0, 1024, 768}, {1024, 0, 2304, 1024}},
-     {{{1023, 767}, N}, {{1023, 0}, N}, {{1024, 0}, N}, {{1024, 1023}, kBottomLeft}, {{2303, 1023}, kBottomRight},
-      {{0, 767}, kBottomLeft}}},
-    // A primary monitor with a second one to its left, higher up: negative coordinates.
-    {"OffsetLeftAndUp",
+     {{TL, 0, 0}, {TR, 1023, 0}, {BR, 1023, 1535}, {BL, 0, 1535}},
+     {{{0, 767}, N}, {{1023, 768}, N}, {{0, 1535}, BL}}},
+    // Beside the primary and 200 pixels lower: the edges overlap only in part.
+    {"OffsetDown",
+     {{0, 0, 1024, 768}, {1024, 200, 2048, 968}},
+     {{TL, 0, 0}, {TR, 1023, 0}, {BL, 0, 767}, {TR, 2047, 200}, {BR, 2047, 967}, {BL, 1024, 967}},
+     {{{1023, 0}, TR}, {{1023, 767}, N}, {{1024, 200}, N}, {{1024, 967}, BL}}},
+    {"ThreeInARow",
+     {{0, 0, 1024, 768}, {1024, 0, 2048, 768}, {2048, 0, 3072, 768}},
+     {{TL, 0, 0}, {BL, 0, 767}, {TR, 3071, 0}, {BR, 3071, 767}},
+     {{{2047, 0}, N}, {{2048, 767}, N}, {{3071, 767}, BR}}},
+    // A primary with a second monitor to its left and higher up: negative coordinates.
+    {"LeftOfThePrimaryAndHigher",
      {{0, 0, 1920, 1080}, {-1280, -300, 0, 724}},
-     {{{-1280, -300}, kTopLeft}, {{-1, -300}, kTopRight}, {{-1, 723}, N}, {{0, 0}, N}, {{0, 1079}, kBottomLeft},
-      {{-1280, 723}, kBottomLeft}, {{1919, 0}, kTopRight}, {{-3, -297}, kTopRight}}},
-    // Touching only at a point: both edges of each corner are free.
-    {"DiagonalNeighbours",
+     {{TR, 1919, 0}, {BR, 1919, 1079}, {BL, 0, 1079}, {TL, -1280, -300}, {TR, -1, -300}, {BL, -1280, 723}},
+     {{{0, 0}, N}, {{-1, 723}, N}, {{-3, -297}, TR}, {{-1280, -300}, TL}}},
+    // A wider monitor above the primary: both of the primary's top corners lead up into it.
+    {"WiderAboveThePrimary",
+     {{0, 0, 1024, 768}, {-200, -900, 1400, 0}},
+     {{BR, 1023, 767}, {BL, 0, 767}, {TL, -200, -900}, {TR, 1399, -900}, {BR, 1399, -1}, {BL, -200, -1}},
+     {{{0, 0}, N}, {{1023, 0}, N}, {{-200, -1}, BL}, {{-197, -4}, BL}}},
+    // Touching only at a point: the pointer passes diagonally from one to the other.
+    {"TouchingOnlyAtACorner",
      {{0, 0, 800, 600}, {800, 600, 1600, 1200}},
-     {{{799, 599}, kBottomRight}, {{800, 600}, kTopLeft}, {{799, 0}, kTopRight}}},
-    // So small that the squares overlap: the nearest corner counts.
+     {{TL, 0, 0}, {TR, 799, 0}, {BL, 0, 599}, {TR, 1599, 600}, {BR, 1599, 1199}, {BL, 800, 1199}},
+     {{{799, 599}, N}, {{800, 600}, N}, {{799, 0}, TR}}},
+    // So small that the squares would overlap: each takes the half nearest its corner.
     {"Tiny",
      {{0, 0, 6, 6}},
-     {{{0, 0}, kTopLeft}, {{5, 5}, kBottomRight}, {{2, 2}, kTopLeft}, {{3, 3}, kBottomRight}, {{3, 2}, kTopRight}}},
-    {"NoMonitors", {}, {{{0, 0}, N}}},
+     {{TL, 0, 0}, {TR, 5, 0}, {BR, 5, 5}, {BL, 0, 5}},
+     {{{0, 0}, TL}, {{5, 5}, BR}, {{2, 2}, TL}, {{3, 3}, BR}, {{3, 2}, TR}, {{2, 3}, BL}}},
+    {"NoMonitors", {}, {}, {{{0, 0}, N}}},
+    {"EmptyRectangle", {{10, 10, 10, 20}}, {}, {{{10, 10}, N}}},
+    // At the ends of the int range the steps beyond a corner do not overflow.
+    {"EndsOfTheRange",
+     {{INT_MIN, INT_MIN, INT_MIN + 8, INT_MIN + 8}, {INT_MAX - 8, INT_MAX - 8, INT_MAX, INT_MAX}},
+     {{TL, INT_MIN, INT_MIN}, {TR, INT_MIN + 7, INT_MIN}, {BR, INT_MIN + 7, INT_MIN + 7}, {BL, INT_MIN, INT_MIN + 7},
+      {TL, INT_MAX - 8, INT_MAX - 8}, {TR, INT_MAX - 1, INT_MAX - 8}, {BR, INT_MAX - 1, INT_MAX - 1},
+      {BL, INT_MAX - 8, INT_MAX - 1}},
+     {{{INT_MAX - 1, INT_MAX - 1}, BR}, {{INT_MIN + 3, INT_MIN + 3}, TL}, {{INT_MIN + 4, INT_MIN}, TR}}},
 };
 
 class LayoutTest : public testing::TestWithParam<LayoutRow> {};
 
-TEST_P(LayoutTest, CornerUnderThePointer)
+TEST_P(LayoutTest, HardCornersAndTheCornerUnderThePointer)
 {
     const LayoutRow& row = GetParam();
+    const std::vector<HardCorner> hard = HardCorners(row.monitors);
+    std::vector<Stop> stops;
+    for (const HardCorner& corner : hard)
+        stops.push_back({corner.corner, corner.pixel.x, corner.pixel.y});
+    EXPECT_EQ(stops, row.hard);
     for (const SpotCase& c : row.spots)
-        EXPECT_EQ(CornerAt(row.monitors, c.spot), c.corner) << "at " << c.spot.x << "," << c.spot.y;
+        EXPECT_EQ(CornerAt(hard, c.spot), c.corner) << "at " << c.spot.x << "," << c.spot.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTest, testing::ValuesIn(kLayouts), RowName<LayoutRow>);

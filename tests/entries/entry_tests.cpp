@@ -635,7 +635,9 @@ TEST(EntryCallbacksRunTest, WithoutCallbacksTheSaverWindowIsTheFrameworksAndClos
     ASSERT_TRUE(run.Started());
     HWND saver = run.WaitForWindow(kDummyClass, kSaverTitle);
     ASSERT_NE(saver, nullptr);
-    EXPECT_TRUE(RectIs(WindowRect(saver), 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    // The whole desk, every monitor.
+    EXPECT_TRUE(RectIs(WindowRect(saver), GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)));
     EXPECT_EQ(GetWindowLongA(saver, GWL_STYLE) & (WS_POPUP | WS_VISIBLE), static_cast<LONG>(WS_POPUP | WS_VISIBLE));
     EXPECT_NE(GetWindowLongA(saver, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 
@@ -714,15 +716,17 @@ TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
     EXPECT_EQ(run.ExitCode(), 2);
 
     const bool debugWindow = std::strcmp(c.prefs, "debugWindow") == 0;
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    // The saver covers the whole desk; its debug window is a sixth of the primary monitor.
+    const int primaryWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int primaryHeight = GetSystemMetrics(SM_CYSCREEN);
+    const bool wholeDesk = !preview && !debugWindow;
     const Event make = run.Only("make");
     const char* kind = preview ? "2" : "0";
     EXPECT_EQ(make["kind"], kind);
     EXPECT_EQ(make["paramkind"], kind);
     EXPECT_EQ(make["paramreserved"], "0");
-    EXPECT_EQ(make["x"], "0");
-    EXPECT_EQ(make["y"], "0");
+    EXPECT_EQ(make["x"], std::to_string(wholeDesk ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0));
+    EXPECT_EQ(make["y"], std::to_string(wholeDesk ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0));
     EXPECT_EQ(make["class"], kDummyClass);
     EXPECT_EQ(make["instance"], run.Instance());
     EXPECT_EQ(make["menu"], "0");
@@ -736,8 +740,8 @@ TEST_P(EntryMakeWindowTest, ClientMakeWindowGetsTheFilledStructure)
         EXPECT_EQ(make["name"], kPreviewTitle);
         EXPECT_EQ(make["parent"], HexText(parent.Get()));
     } else {
-        EXPECT_EQ(make["cx"], std::to_string(debugWindow ? screenWidth / 6 : screenWidth));
-        EXPECT_EQ(make["cy"], std::to_string(debugWindow ? screenHeight / 6 : screenHeight));
+        EXPECT_EQ(make["cx"], std::to_string(debugWindow ? primaryWidth / 6 : GetSystemMetrics(SM_CXVIRTUALSCREEN)));
+        EXPECT_EQ(make["cy"], std::to_string(debugWindow ? primaryHeight / 6 : GetSystemMetrics(SM_CYVIRTUALSCREEN)));
         std::snprintf(style, sizeof style, "%lx",
                       static_cast<unsigned long>(debugWindow ? WS_OVERLAPPEDWINDOW | WS_VISIBLE
                                                              : WS_POPUP | WS_VISIBLE));

@@ -12,14 +12,17 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VINTRELLE_ROOT}
 # test beds copy into each prefix (Debian's Wine does not look for them where
 # the package puts them); without them, windows show letters where the glyphs
 # belong. wixl and
-# msitools: the Windows Installer packages and their tests.
-RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools"
+# msitools: the Windows Installer packages and their tests. xserver-xephyr:
+# the two-monitor test bed, an X server of two heads inside the bed's Xvfb.
+RUN_PACKAGES="wine64 fonts-wine xvfb xauth x11-apps imagemagick wixl msitools xserver-xephyr"
 # The native fuzz build of the framework's pure parts (tools/fuzz): clang
 # with libFuzzer and the sanitizers' runtimes.
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 # 32-bit Wine and the 32-bit Mesa its GL programs need (pixel formats fail
-# without it), from Debian's i386 architecture.
-RUN32_PACKAGES="wine wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libglu1-mesa:i386"
+# without it), from Debian's i386 architecture; and the 32-bit Xinerama
+# library, which Wine loads at run time to find the two-monitor bed's heads
+# (without it 32-bit Wine sees one monitor as large as the whole display).
+RUN32_PACKAGES="wine wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libglu1-mesa:i386 libxinerama1:i386"
 
 # Installs whatever of the named Debian packages is missing.
 ensure_packages() {
