@@ -732,7 +732,10 @@ void HostWindow::LayOutAndFit(bool keepCentre)
     InvalidateRect(main_, nullptr, TRUE);
 }
 
-// The tooltip over a greyed Password button says why it is greyed.
+// The tooltip over a greyed Password button says why it is greyed. Its one
+// tool follows the button's place and is active only while it has
+// something to say; it is never taken away and made again, which would
+// lose a pointer already resting there.
 void HostWindow::ExplainPassword()
 {
     if (!tooltip_)
@@ -741,15 +744,18 @@ void HostWindow::ExplainPassword()
     tool.cbSize = sizeof tool;
     tool.hwnd = main_;
     tool.uId = kPasswordButton;
-    SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    if (passwordDialog_ || !passwordCheckedFor_ || passwordCheckedFor_->empty())
-        return;
-    tool.uFlags = TTF_SUBCLASS;
     GetWindowRect(controls_.passwordButton, &tool.rect);
     MapWindowPoints(nullptr, main_, reinterpret_cast<POINT*>(&tool.rect), 2);
-    tool.hinst = instance_;
-    tool.lpszText = const_cast<char*>(kNoPasswordDialog);
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!passwordTool_) {
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hinst = instance_;
+        tool.lpszText = const_cast<char*>(kNoPasswordDialog);
+        passwordTool_ = SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    } else {
+        SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    const bool chosen = passwordCheckedFor_ && !passwordCheckedFor_->empty();
+    SendMessageA(tooltip_, TTM_ACTIVATE, chosen && !passwordDialog_, 0);
 }
 
 }  // namespace host

@@ -103,6 +103,7 @@ private:
     bool ended_ = false;
     Controls controls_;
     HWND tooltip_ = nullptr;
+    bool passwordTool_ = false;  // the tooltip knows the Password button's place
     MonitorPicture monitor_;
     DialogFont font_;
     POINT monitorAt_ = {};

@@ -68,11 +68,15 @@ LRESULT CALLBACK AreaProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_ERASEBKGND:
         return 1;  // the paint fills it
-    case WM_SYSCOMMAND:
-        // The task list's default answer starts a program by its bare name.
-        if ((wParam & 0xFFF0) == SC_TASKLIST)
-            return 0;
-        break;
+    case WM_PARENTNOTIFY:
+        // A preview is being made in the area, not shown yet: the area
+        // paints itself plain now, since a preview that paints nothing of
+        // its own (one with a surface of its own, under Wine) would show
+        // what lay there when it appeared. Anyone may send this: it only
+        // paints.
+        if (LOWORD(wParam) == WM_CREATE)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

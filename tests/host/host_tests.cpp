@@ -463,6 +463,22 @@ TEST_F(HostTest, PlainStartPreviewsTheStoredChoice)
               std::vector<std::string>{Quoted(path) + " /p " + Number(area)});
 }
 
+// The white pixels on the screen within a window: nothing of the area's
+// line (white on black) shows through a preview that paints nothing of its
+// own (under Wine, another program's preview is not drawn in the area).
+std::size_t WhitePixelsIn(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    const ScreenPicture picture = TakeScreenPicture(rect);
+    if (!picture.Taken())
+        return static_cast<std::size_t>(-1);
+    std::size_t white = 0;
+    for (std::uint32_t pixel : picture.pixels)
+        white += (pixel & 0xC0C0C0) == 0xC0C0C0 ? 1 : 0;
+    return white;
+}
+
 // The age of a process, from its start.
 DWORD AgeMs(HANDLE process)
 {
@@ -501,21 +517,29 @@ TEST_F(HostTest, LatePreviewIsStartingAndNeverPaintedOver)
     HWND preview = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
-    // Nothing of the line shows through a preview that paints nothing of its
-    // own (under Wine, another program's preview is not drawn in the area):
-    // no white on the screen within the area.
-    const auto whitePixels = [&] {
-        RECT rect = {};
-        GetWindowRect(area, &rect);
-        const ScreenPicture picture = TakeScreenPicture(rect);
-        std::size_t white = 0;
-        for (std::uint32_t pixel : picture.pixels)
-            white += (pixel & 0xC0C0C0) == 0xC0C0C0 ? 1 : 0;
-        return picture.Taken() ? white : std::size_t{1};
-    };
-    EXPECT_EQ(WaitFor([&] { return whitePixels() == 0; }), true) << whitePixels() << " white pixels in the area";
+    EXPECT_EQ(WaitFor([&] { return WhitePixelsIn(area) == 0; }), true) << WhitePixelsIn(area) << " white pixels";
     CloseHandle(saver);
     CloseHandle(show);
+}
+
+// The screensaver's preview comes after its demo, which covers the host
+// first: once it is in the area, nothing of the line shows through it.
+TEST_F(HostTest, PreviewAfterTheDemoShowsNoNote)
+{
+    Lay({{kVintrelle, "vintrelle.scr"}});
+    Choose("vintrelle.scr");
+    std::unique_ptr<TestProgram> process;
+    HWND host = StartHost(process);
+    ASSERT_NE(host, nullptr);
+    HWND area = AreaOf(host);
+    const DWORD saver = WaitFor([] {
+        const std::vector<DWORD> savers = ProcessesNamed("vintrelle.scr");
+        return savers.empty() ? DWORD{0} : savers[0];
+    });
+    ASSERT_NE(saver, 0u);
+    ASSERT_TRUE(EndDemo(saver));
+    ASSERT_NE(WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); }), nullptr);
+    EXPECT_EQ(WaitFor([&] { return WhitePixelsIn(area) == 0; }), true) << WhitePixelsIn(area) << " white pixels";
 }
 
 struct NoteCase {
@@ -1133,6 +1157,9 @@ TEST_P(HostLayoutTest, EverythingFitsAtEachSize)
         EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom)
             << "control " << id << " leaves the window";
         for (const auto& [other, otherRect] : placed) {
+            // The arrows sit on the border of their box, as they are made to.
+            if ((id == kMinutesSpin && other == kMinutesEdit) || (id == kMinutesEdit && other == kMinutesSpin))
+                continue;
             RECT common = {};
             EXPECT_FALSE(IntersectRect(&common, &rect, &otherRect)) << "controls " << id << " and " << other;
         }
