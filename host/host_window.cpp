@@ -49,24 +49,28 @@ bool SessionRuns(const OwnedHandle& process)
     return process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
+// The first visible top-level window of a process.
+struct ProcessWindow {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM parameter)
+{
+    auto& wanted = *reinterpret_cast<ProcessWindow*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != wanted.process || !IsWindowVisible(window))
+        return TRUE;
+    wanted.found = window;
+    return FALSE;
+}
+
 // A visible top-level window of that process, brought to the front.
 void Front(DWORD process)
 {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search = {process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& wanted = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != wanted.process || !IsWindowVisible(window))
-                return TRUE;
-            wanted.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ProcessWindow search = {process, nullptr};
+    EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
     if (!search.found)
         return;
     // The last window it made active: its dialog rather than its owner.
@@ -236,11 +240,6 @@ LRESULT HostWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_SYSCOMMAND:
-        // The task list's default answer starts a program by its bare name.
-        if ((wParam & 0xFFF0) == SC_TASKLIST)
-            return 0;
-        break;
     case WM_CLOSE:
         CloseAsked();
         return 0;

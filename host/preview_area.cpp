@@ -75,7 +75,7 @@ LRESULT CALLBACK AreaProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         // what lay there when it appeared. Anyone may send this: it only
         // paints.
         if (LOWORD(wParam) == WM_CREATE)
-            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

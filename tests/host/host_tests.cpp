@@ -157,7 +157,9 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
     HWND area = AreaOf(host);
     HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); });
-    ASSERT_NE(preview, nullptr) << "no preview in the host's first child";
+    HWND box = FindProcessWindow(saver.Id(), kDialogClass, "Tevrin", true);
+    ASSERT_NE(preview, nullptr) << "no preview in the host's first child"
+                                << (box ? "; the saver says: " + WideTextOf(GetDlgItem(box, 0xFFFF)) : "");
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ChildCount(area), 1);
     EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kSaverName; }), true)
