@@ -172,7 +172,6 @@ bool HostWindow::Create()
     FillList(std::move(ordered));
     SendMessageA(controls_.spin, UDM_SETPOS32, 0, static_cast<LPARAM>(stored_.minutes));
     SetWindowTextA(controls_.minutesEdit, std::to_string(stored_.minutes).c_str());
-    shown_.minutes = stored_.minutes;  // the edit's notice read the same
     SetStatus("");
     ShowKeptValues();
     LayOutAndFit(false);
