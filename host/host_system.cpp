@@ -29,16 +29,27 @@ std::vector<std::uint8_t> FileHead(const std::string& path)
     return bytes;
 }
 
-// True when `size` bytes from `data` lie in readable memory of one mapping:
-// a crafted file may give a resource a size beyond its own end.
-bool Readable(const void* data, std::size_t size)
+// The mapping a module's file lies in (a module loaded as data has the low
+// bits of its handle set).
+void* MappingOf(HMODULE module)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    const auto base = reinterpret_cast<std::uintptr_t>(module) & ~std::uintptr_t{3};
+    if (!module || VirtualQuery(reinterpret_cast<const void*>(base), &region, sizeof region) == 0)
+        return nullptr;
+    return region.AllocationBase;
+}
+
+// True when `size` bytes from `data` lie in readable memory of `mapping`: a
+// crafted file may point a resource entry anywhere, or give a resource a
+// size beyond its own end.
+bool Readable(const void* data, std::size_t size, void* mapping)
 {
     MEMORY_BASIC_INFORMATION region = {};
     const auto* at = static_cast<const std::uint8_t*>(data);
     const std::uint8_t* const end = at + size;
-    if (!data || end < at || VirtualQuery(at, &region, sizeof region) == 0)
+    if (!data || !mapping || end < at || VirtualQuery(at, &region, sizeof region) == 0)
         return false;
-    void* const mapping = region.AllocationBase;
     for (;;) {
         const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                                PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
@@ -154,15 +165,19 @@ std::optional<std::string> SaverName(const std::string& path)
     if (!module)
         return std::nullopt;
     // String 1 is the second string of the first block. A crafted file can
-    // point the entry anywhere: only an entry that LoadResource took is
-    // asked its size, and the data is read only where it lies in memory.
+    // point the entry anywhere: the entry is handed to the system only when
+    // it lies in the file's own mapping, only an entry that LoadResource
+    // took is asked its size, and the data is read only where it lies in
+    // that mapping.
     std::optional<std::u16string> wide;
+    void* const mapping = MappingOf(module.Get());
     const HRSRC found = FindResourceA(module.Get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(6));  // RT_STRING
-    const HGLOBAL loaded = found ? LoadResource(module.Get(), found) : nullptr;
+    const bool entryInFile = found && Readable(found, sizeof(IMAGE_RESOURCE_DATA_ENTRY), mapping);
+    const HGLOBAL loaded = entryInFile ? LoadResource(module.Get(), found) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (data) {
         const DWORD size = SizeofResource(module.Get(), found);
-        if (Readable(data, size))
+        if (Readable(data, size, mapping))
             wide = StringFromBlock(static_cast<const std::uint8_t*>(data), size, 1);
     }
     if (!wide)
