@@ -397,7 +397,7 @@ void HostWindow::DpiChanged(const RECT* suggested)
 void HostWindow::Paint()
 {
     PaintScope paint(main_);
-    monitor_.Draw(paint.Dc(), monitorAt_, font_.dpi, GetSysColorBrush(COLOR_BTNFACE));
+    monitor_.Draw(paint.Dc(), monitorAt_, font_.dpi, GetSysColor(COLOR_BTNFACE));
 }
 
 void HostWindow::Destroyed()

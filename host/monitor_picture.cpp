@@ -9,6 +9,8 @@ namespace {
 
 constexpr UINT kBaseDpi = 96;
 
+using OwnedBrush = Owned<HBRUSH, DeleteObject>;
+
 int Scaled(int value, UINT dpi)
 {
     return MulDiv(value, static_cast<int>(dpi), static_cast<int>(kBaseDpi));
@@ -44,37 +46,55 @@ RECT MonitorPicture::Screen(UINT dpi) const
             Scaled(screen_.bottom, dpi)};
 }
 
-void MonitorPicture::Draw(HDC dc, POINT at, UINT dpi, HBRUSH background) const
+bool MonitorPicture::Compose(HDC dc, UINT dpi, COLORREF background)
 {
-    if (!bitmap_)
-        return;
-    // The picture is put together at its own size over the background (the
-    // mask keeps the background where the picture is transparent), then
-    // drawn at the window's size in one go, smoothed where it grows.
+    if (shown_ && shownDpi_ == dpi && shownBackground_ == background)
+        return true;
+    shown_.Reset();
+    // Put together at its own size over the background (the mask keeps the
+    // background where the picture is transparent), then brought to the
+    // window's size in one go, smoothed where it grows.
+    const SIZE size = Size(dpi);
     OwnedMemoryDC source(CreateCompatibleDC(dc));
     OwnedMemoryDC composed(CreateCompatibleDC(dc));
+    OwnedMemoryDC scaled(CreateCompatibleDC(dc));
     OwnedBitmap canvas(CreateCompatibleBitmap(dc, size_.cx, size_.cy));
-    if (!source || !composed || !canvas)
-        return;
-    SelectionSlot sourceSlot(source.Get());
-    sourceSlot.Select(bitmap_.Get());
-    SelectionSlot canvasSlot(composed.Get());
-    canvasSlot.Select(canvas.Get());
-    RECT whole = {0, 0, size_.cx, size_.cy};
-    FillRect(composed.Get(), &whole, background);
-    BitBlt(composed.Get(), 0, 0, size_.cx, size_.cy, source.Get(), size_.cx, 0, SRCAND);
-    BitBlt(composed.Get(), 0, 0, size_.cx, size_.cy, source.Get(), 0, 0, SRCPAINT);
-    const SIZE shown = Size(dpi);
-    if (shown.cx == size_.cx && shown.cy == size_.cy) {
-        BitBlt(dc, at.x, at.y, shown.cx, shown.cy, composed.Get(), 0, 0, SRCCOPY);
-        return;
+    OwnedBitmap result(CreateCompatibleBitmap(dc, size.cx, size.cy));
+    if (!source || !composed || !scaled || !canvas || !result)
+        return false;
+    {
+        SelectionSlot sourceSlot(source.Get());
+        sourceSlot.Select(bitmap_.Get());
+        SelectionSlot canvasSlot(composed.Get());
+        canvasSlot.Select(canvas.Get());
+        SelectionSlot resultSlot(scaled.Get());
+        resultSlot.Select(result.Get());
+        const OwnedBrush brush(CreateSolidBrush(background));
+        RECT whole = {0, 0, size_.cx, size_.cy};
+        FillRect(composed.Get(), &whole, brush.Get());
+        BitBlt(composed.Get(), 0, 0, size_.cx, size_.cy, source.Get(), size_.cx, 0, SRCAND);
+        BitBlt(composed.Get(), 0, 0, size_.cx, size_.cy, source.Get(), 0, 0, SRCPAINT);
+        SetStretchBltMode(scaled.Get(), HALFTONE);
+        SetBrushOrgEx(scaled.Get(), 0, 0, nullptr);  // HALFTONE asks for it
+        StretchBlt(scaled.Get(), 0, 0, size.cx, size.cy, composed.Get(), 0, 0, size_.cx, size_.cy, SRCCOPY);
     }
-    const int previousMode = SetStretchBltMode(dc, HALFTONE);
-    POINT origin = {};
-    SetBrushOrgEx(dc, 0, 0, &origin);  // HALFTONE asks for it
-    StretchBlt(dc, at.x, at.y, shown.cx, shown.cy, composed.Get(), 0, 0, size_.cx, size_.cy, SRCCOPY);
-    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
-    SetStretchBltMode(dc, previousMode);
+    shown_ = std::move(result);
+    shownDpi_ = dpi;
+    shownBackground_ = background;
+    return true;
+}
+
+void MonitorPicture::Draw(HDC dc, POINT at, UINT dpi, COLORREF background)
+{
+    if (!bitmap_ || !Compose(dc, dpi, background))
+        return;
+    OwnedMemoryDC memory(CreateCompatibleDC(dc));
+    if (!memory)
+        return;
+    SelectionSlot slot(memory.Get());
+    slot.Select(shown_.Get());
+    const SIZE size = Size(dpi);
+    BitBlt(dc, at.x, at.y, size.cx, size.cy, memory.Get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace host

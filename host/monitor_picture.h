@@ -20,11 +20,18 @@ public:
     SIZE Size(UINT dpi) const;
     RECT Screen(UINT dpi) const;
 
-    // Draws the picture with its top-left corner at `at`, over `background`.
-    void Draw(HDC dc, POINT at, UINT dpi, HBRUSH background) const;
+    // Draws the picture with its top-left corner at `at`, over the colour
+    // `background`. The picture at that size is made once and kept.
+    void Draw(HDC dc, POINT at, UINT dpi, COLORREF background);
 
 private:
+    // The picture over the background at `dpi`, in `shown_`.
+    bool Compose(HDC dc, UINT dpi, COLORREF background);
+
     OwnedBitmap bitmap_;
+    OwnedBitmap shown_;
+    UINT shownDpi_ = 0;
+    COLORREF shownBackground_ = CLR_INVALID;
     SIZE size_ = {184, 170};          // at 96 dots per inch
     RECT screen_ = {16, 17, 169, 130};  // ditto
 };
