@@ -74,6 +74,103 @@ bool IsProgramImage(const std::vector<std::uint8_t>& bytes)
     return bytes[header] == 'P' && bytes[header + 1] == 'E' && bytes[header + 2] == 0 && bytes[header + 3] == 0;
 }
 
+namespace {
+
+std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// True when `size` bytes from `at` lie within the bytes.
+bool Holds(const std::vector<std::uint8_t>& bytes, std::uint64_t at, std::uint64_t size)
+{
+    return at <= bytes.size() && size <= bytes.size() - at;
+}
+
+// Where a relative virtual address of the image lies in its file, within
+// `size` bytes of the section that holds it; unset outside every section.
+std::optional<std::size_t> FileOffset(const std::vector<std::uint8_t>& bytes, std::size_t sections,
+                                      unsigned count, std::uint32_t rva, std::uint32_t size)
+{
+    constexpr std::size_t kSectionBytes = 40;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t at = sections + i * kSectionBytes;
+        if (!Holds(bytes, at, kSectionBytes))
+            return std::nullopt;
+        const std::uint32_t address = ReadU32(bytes, at + 12);
+        const std::uint32_t rawSize = ReadU32(bytes, at + 16);
+        const std::uint32_t rawAt = ReadU32(bytes, at + 20);
+        if (rva < address || rva - address >= rawSize)
+            continue;
+        const std::uint64_t offset = std::uint64_t{rawAt} + (rva - address);
+        // Within the section's data in the file, and within the file.
+        if (std::uint64_t{rva - address} + size > rawSize || !Holds(bytes, offset, size))
+            return std::nullopt;
+        return static_cast<std::size_t>(offset);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ImageExports(const std::vector<std::uint8_t>& bytes, std::string_view name)
+{
+    if (!IsProgramImage(bytes))
+        return false;
+    const std::size_t header = ReadU32(bytes, 0x3C);
+    constexpr std::size_t kFileHeaderBytes = 20;
+    const std::size_t optional = header + 4 + kFileHeaderBytes;
+    if (!Holds(bytes, header + 4, kFileHeaderBytes) || !Holds(bytes, optional, 2))
+        return false;
+    const unsigned sectionCount = ReadU16(bytes, header + 4 + 2);
+    const std::size_t optionalSize = ReadU16(bytes, header + 4 + 16);
+    // The export directory is the first of the data directories, whose
+    // place depends on the image's width.
+    const std::uint16_t magic = ReadU16(bytes, optional);
+    const std::size_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    if (directories == 0 || optionalSize < directories + 8 || !Holds(bytes, optional, optionalSize) ||
+        ReadU32(bytes, optional + directories - 4) < 1)  // NumberOfRvaAndSizes
+        return false;
+    const std::uint32_t exportRva = ReadU32(bytes, optional + directories);
+    const std::size_t sections = optional + optionalSize;
+    constexpr std::uint32_t kExportBytes = 40;
+    const auto exports = FileOffset(bytes, sections, sectionCount, exportRva, kExportBytes);
+    if (!exportRva || !exports)
+        return false;
+    const std::uint32_t nameCount = ReadU32(bytes, *exports + 24);
+    const std::uint32_t namesRva = ReadU32(bytes, *exports + 32);
+    if (nameCount > bytes.size() / 4)
+        return false;
+    const auto names = FileOffset(bytes, sections, sectionCount, namesRva, nameCount * 4);
+    if (!names)
+        return false;
+    for (std::uint32_t i = 0; i < nameCount; ++i) {
+        const std::uint32_t nameRva = ReadU32(bytes, *names + 4 * i);
+        // The name and its terminator, in one section.
+        const auto at = FileOffset(bytes, sections, sectionCount, nameRva, static_cast<std::uint32_t>(name.size() + 1));
+        if (at && std::string_view(reinterpret_cast<const char*>(bytes.data()) + *at, name.size()) == name &&
+            bytes[*at + name.size()] == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsWineOwnImage(const std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::size_t kMarkAt = 0x40;
+    for (std::string_view mark : {std::string_view("Wine builtin DLL"), std::string_view("Wine placeholder DLL")}) {
+        if (Holds(bytes, kMarkAt, mark.size()) &&
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + kMarkAt, mark.size()) == mark)
+            return true;
+    }
+    return false;
+}
+
+bool RouterShowsPasswordDialog(const std::vector<std::uint8_t>& router)
+{
+    return !IsWineOwnImage(router) && ImageExports(router, "PwdChangePasswordA");
+}
+
 std::string FileTitle(std::string_view path)
 {
     const std::size_t slash = path.find_last_of("\\/");
@@ -166,6 +263,25 @@ bool CanApply(const DesktopValues& stored, const ShownValues& shown)
     return saverChanged || *shown.minutes != stored.minutes || shown.secure != stored.secure;
 }
 
+ControlStates EnabledControls(const DesktopValues& stored, const ShownValues& shown, bool passwordDialog)
+{
+    const bool chosen = shown.saver && !shown.saver->empty();
+    const bool none = shown.saver && shown.saver->empty();
+    return {CanApply(stored, shown), chosen, chosen && passwordDialog, !none};
+}
+
+OkStep StepForOk(const DesktopValues& stored, const ShownValues& shown)
+{
+    if (!shown.minutes)
+        return OkStep::SayMinutes;
+    return CanApply(stored, shown) ? OkStep::ApplyAndClose : OkStep::Close;
+}
+
+const char* StatusAfterChange(const ShownValues& shown)
+{
+    return shown.minutes ? "" : kMinutesStatus;
+}
+
 bool ValueWrite::operator==(const ValueWrite& other) const
 {
     return std::string_view(name) == other.name && text == other.text;
@@ -187,13 +303,18 @@ std::vector<ValueWrite> PlanApply(const ShownValues& shown)
     return writes;
 }
 
-const char* AreaNoteText(AreaNote note)
+std::string AreaNoteText(AreaNote note, std::string_view file)
 {
     switch (note) {
     case AreaNote::None:
         return "";
     case AreaNote::NoSaver:
         return "No screen saver is chosen.";
+    case AreaNote::SaverGone: {
+        const std::size_t slash = file.find_last_of("\\/");
+        const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
+        return "The chosen screen saver (" + std::string(name) + ") was not found.";
+    }
     case AreaNote::Starting:
         return "Starting preview\xE2\x80\xA6";  // UTF-8: the area draws it as such
     case AreaNote::NotStarted:
@@ -204,6 +325,11 @@ const char* AreaNoteText(AreaNote note)
         return "This screen saver shows no preview.";
     }
     return "";
+}
+
+AreaNote NoteWithoutSaver(const ShownValues& shown, const DesktopValues& stored)
+{
+    return !shown.saver && !stored.saver.empty() ? AreaNote::SaverGone : AreaNote::NoSaver;
 }
 
 PreviewVerdict JudgePreview(const PreviewLook& look)
@@ -218,6 +344,38 @@ PreviewVerdict JudgePreview(const PreviewLook& look)
 bool AreaShowsNote(AreaNote note, bool areaHasWindow)
 {
     return note != AreaNote::None && !areaHasWindow;
+}
+
+EndingStep NextEndingStep(const EndingLook& look)
+{
+    if (look.exited)
+        return EndingStep::Forget;
+    if (look.forced)
+        return EndingStep::Wait;
+    if (look.sinceMs < kPreviewEndLimitMs)
+        return EndingStep::TellAgain;
+    return look.startedHere ? EndingStep::Force : EndingStep::Forget;
+}
+
+bool GivesWayTo(const HostStart& self, const HostStart& other)
+{
+    if (other.created != self.created)
+        return other.created < self.created;
+    return other.process < self.process;
+}
+
+bool DroppedFromQueue(unsigned message, std::uintptr_t wParam, std::uintptr_t lParam)
+{
+    constexpr unsigned kTimer = 0x0113;          // WM_TIMER
+    constexpr unsigned kCommand = 0x0111;        // WM_COMMAND
+    constexpr unsigned kSystemCommand = 0x0112;  // WM_SYSCOMMAND
+    constexpr std::uintptr_t kTaskList = 0xF130; // SC_TASKLIST
+    if (message == kTimer || message == kSystemTimer)
+        return lParam != 0;
+    if (message == kCommand)
+        return true;
+    // The low four bits of a system command are the system's own.
+    return message == kSystemCommand && (wParam & 0xFFF0) == kTaskList;
 }
 
 bool StartedForAPreview(std::string_view commandLine)

@@ -22,6 +22,20 @@ std::string FileArgument(std::string_view commandLine);
 // "MZ", then a "PE\0\0" signature where the header says, within `bytes`.
 bool IsProgramImage(const std::vector<std::uint8_t>& bytes);
 
+// True when the program image `bytes` (a whole file) names `name` among
+// its exports. Every offset is checked against the bytes: a crafted file
+// gives false, never a read outside them.
+bool ImageExports(const std::vector<std::uint8_t>& bytes, std::string_view name);
+
+// True when the image is one of Wine's own modules ("Wine builtin DLL" or
+// "Wine placeholder DLL" where a program's stub would be).
+bool IsWineOwnImage(const std::vector<std::uint8_t>& bytes);
+
+// True when a change-password router (the file a saver's password option
+// would load as "MPR.DLL") shows a dialog: it exports PwdChangePasswordA
+// and is not Wine's, whose export is a stub that shows nothing.
+bool RouterShowsPasswordDialog(const std::vector<std::uint8_t>& router);
+
 // The part of a path after its last separator, with its last extension
 // dropped ("C:\\Savers\\Ribbons.scr" -> "Ribbons").
 std::string FileTitle(std::string_view path);
@@ -82,10 +96,31 @@ struct ShownValues {
     bool secure = false;
 };
 
-// True when Apply (and OK) would change something: the minutes are valid
-// and something differs from what is stored. Paths compare without regard
-// to case.
+// True when Apply would change something: the minutes are valid and
+// something differs from what is stored. Paths compare without regard to
+// case.
 bool CanApply(const DesktopValues& stored, const ShownValues& shown);
+
+// Which controls the window offers. OK and Cancel are always enabled.
+struct ControlStates {
+    bool apply;     // something to apply
+    bool settings;  // a saver is chosen: Settings and Preview
+    bool password;  // ... and the system has a password dialog to show
+    bool wait;      // the wait and the password check: not with "(None)"
+    bool operator==(const ControlStates&) const = default;
+};
+ControlStates EnabledControls(const DesktopValues& stored, const ShownValues& shown, bool passwordDialog);
+
+// What OK does: with minutes that are no valid number it says so and
+// stays; otherwise it applies what changed (if anything) and closes.
+enum class OkStep { SayMinutes, ApplyAndClose, Close };
+OkStep StepForOk(const DesktopValues& stored, const ShownValues& shown);
+
+// The status line after the user changed something: whatever it said is
+// old news, except that minutes which are no valid number are said for as
+// long as they stand.
+const char* StatusAfterChange(const ShownValues& shown);
+constexpr char kMinutesStatus[] = "Enter a number of minutes from 1 to 9999.";
 
 // One value of the desktop's key as Apply leaves it.
 struct ValueWrite {
@@ -106,8 +141,13 @@ std::vector<ValueWrite> PlanApply(const ShownValues& shown);
 constexpr std::uint32_t kPreviewEndLimitMs = 3000;
 
 // The line the area shows while it holds no preview.
-enum class AreaNote { None, NoSaver, Starting, NotStarted, Ended, Missing };
-const char* AreaNoteText(AreaNote note);
+enum class AreaNote { None, NoSaver, SaverGone, Starting, NotStarted, Ended, Missing };
+// The note's text (UTF-8). A stored saver whose file has gone is named by
+// its file name (`file`, the stored path).
+std::string AreaNoteText(AreaNote note, std::string_view file = {});
+// The note for the area when no saver runs: "(None)", or a stored choice
+// whose file has gone (the shown saver unset, the stored one not empty).
+AreaNote NoteWithoutSaver(const ShownValues& shown, const DesktopValues& stored);
 
 // What the host knows of its own preview at a look: whether the area holds
 // a window of it, whether its process has ended, and whether the area held
@@ -131,12 +171,49 @@ PreviewVerdict JudgePreview(const PreviewLook& look);
 // that no text is drawn under or over a live preview.
 bool AreaShowsNote(AreaNote note, bool areaHasWindow);
 
+// A preview that was told to end, at one look: whether its process has
+// ended, whether the host started it (only those does it ever end by
+// force: a window of another program that sits in the area is no process
+// of the host's), whether it was ended by force already, and how long ago
+// it was told.
+struct EndingLook {
+    bool exited;
+    bool startedHere;
+    bool forced;
+    std::uint32_t sinceMs;
+};
+enum class EndingStep {
+    Forget,    // gone, or not the host's to end: no longer watched
+    TellAgain, // its window is told to close again (it may come only now)
+    Force,     // the host's own, past the limit: ended by force
+    Wait,      // ended by force, not gone yet
+};
+EndingStep NextEndingStep(const EndingLook& look);
+
 // --- Talking to the host ---------------------------------------------------------
 
 // True when the command line is the one by which a saver's "/p Tevrin"
 // starts the host: the bare lower-case name, nothing more. Such a start
 // previews nothing of its own; the saver's preview arrives.
 bool StartedForAPreview(std::string_view commandLine);
+
+// The class of the host's main window: savers find the host by it.
+constexpr char kHostClass[] = "tevrin";
+
+// A running host is known by its window answering this question (a
+// message of the host's own range) with this value; a window of the name
+// that does not answer, or a kernel object of any name, is no host.
+constexpr unsigned kHostQuestion = 0x8000 + 3;  // WM_APP + 3
+constexpr std::uintptr_t kHostAnswer = 0x54657672;  // "Tevr"
+
+// Two hosts that start at the same moment find each other; the one that
+// started later gives way. Start times are the processes' creation times
+// (100 ns units); equal ones are told apart by the process id.
+struct HostStart {
+    std::uint64_t created;
+    std::uint32_t process;
+};
+bool GivesWayTo(const HostStart& self, const HostStart& other);
 
 // What a second start hands the running host through WM_COPYDATA: this tag
 // and the full path of a saver file, with or without a terminator.
@@ -146,6 +223,22 @@ constexpr std::size_t kLongestPath = 1024;
 // a size from 1 to kLongestPath, no terminator inside, a path a saver may
 // be started from. Unset otherwise.
 std::optional<std::string> PathFromCopyData(std::uint32_t tag, const void* data, std::size_t size);
+
+// --- Messages from the queue --------------------------------------------------
+
+// The system's timer message for controls (caret, scrolling), dispatched
+// like WM_TIMER.
+constexpr unsigned kSystemTimer = 0x0118;
+
+// True when a message taken from the host thread's queue, by any loop (its
+// own, a message box's, a menu's), is turned into nothing before it is
+// dispatched. Another program can post anything; these would act:
+//   - a timer message with a procedure: the dispatch calls that address;
+//   - a command: the controls send theirs, they never post them;
+//   - the task-list system command: the system's default answer starts a
+//     program by its bare name.
+// Everything else reaches the windows as on plain Win32.
+bool DroppedFromQueue(unsigned message, std::uintptr_t wParam, std::uintptr_t lParam);
 
 // String `index` (0 to 15) of a string-table block as the resource data
 // holds it: sixteen counted UTF-16 strings one after the other. Unset when

@@ -29,16 +29,27 @@ std::vector<std::uint8_t> FileHead(const std::string& path)
     return bytes;
 }
 
-// True when `size` bytes from `data` lie in readable memory of one mapping:
-// a crafted file may give a resource a size beyond its own end.
-bool Readable(const void* data, std::size_t size)
+// The mapping a module's file lies in (a module loaded as data has the low
+// bits of its handle set).
+void* MappingOf(HMODULE module)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    const auto base = reinterpret_cast<std::uintptr_t>(module) & ~std::uintptr_t{3};
+    if (!module || VirtualQuery(reinterpret_cast<const void*>(base), &region, sizeof region) == 0)
+        return nullptr;
+    return region.AllocationBase;
+}
+
+// True when `size` bytes from `data` lie in readable memory of `mapping`: a
+// crafted file may point a resource entry anywhere, or give a resource a
+// size beyond its own end.
+bool Readable(const void* data, std::size_t size, void* mapping)
 {
     MEMORY_BASIC_INFORMATION region = {};
     const auto* at = static_cast<const std::uint8_t*>(data);
     const std::uint8_t* const end = at + size;
-    if (!data || end < at || VirtualQuery(at, &region, sizeof region) == 0)
+    if (!data || !mapping || end < at || VirtualQuery(at, &region, sizeof region) == 0)
         return false;
-    void* const mapping = region.AllocationBase;
     for (;;) {
         const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                                PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
@@ -75,6 +86,42 @@ void AddSaversIn(const std::string& folder, std::vector<SaverEntry>& savers)
             savers.push_back({path, *name});
     } while (FindNextFileA(search, &found));
     FindClose(search);
+}
+
+// The whole file, when it is not larger than `most` bytes.
+std::vector<std::uint8_t> FileBytes(const std::string& path, DWORD most)
+{
+    std::vector<std::uint8_t> bytes;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    OwnedHandle owner(file);
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > most)
+        return bytes;
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        read = 0;
+    bytes.resize(read);
+    return bytes;
+}
+
+bool IsFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// When a process started, for two hosts to tell which came first.
+std::optional<HostStart> StartOf(DWORD process)
+{
+    OwnedHandle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    FILETIME created = {}, exited = {}, kernel = {}, user = {};
+    if (!handle || !GetProcessTimes(handle.Get(), &created, &exited, &kernel, &user))
+        return std::nullopt;
+    return HostStart{(std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime, process};
 }
 
 }  // namespace
@@ -117,14 +164,22 @@ std::optional<std::string> SaverName(const std::string& path)
     OwnedLibrary module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module)
         return std::nullopt;
-    // String 1 is the second string of the first block.
-    const HRSRC found = FindResourceA(module.Get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(6));  // RT_STRING
-    const HGLOBAL loaded = found ? LoadResource(module.Get(), found) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    const DWORD size = found ? SizeofResource(module.Get(), found) : 0;
+    // String 1 is the second string of the first block. A crafted file can
+    // point the entry anywhere: the entry is handed to the system only when
+    // it lies in the file's own mapping, only an entry that LoadResource
+    // took is asked its size, and the data is read only where it lies in
+    // that mapping.
     std::optional<std::u16string> wide;
-    if (data && Readable(data, size))
-        wide = StringFromBlock(static_cast<const std::uint8_t*>(data), size, 1);
+    void* const mapping = MappingOf(module.Get());
+    const HRSRC found = FindResourceA(module.Get(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(6));  // RT_STRING
+    const bool entryInFile = found && Readable(found, sizeof(IMAGE_RESOURCE_DATA_ENTRY), mapping);
+    const HGLOBAL loaded = entryInFile ? LoadResource(module.Get(), found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (data) {
+        const DWORD size = SizeofResource(module.Get(), found);
+        if (Readable(data, size, mapping))
+            wide = StringFromBlock(static_cast<const std::uint8_t*>(data), size, 1);
+    }
     if (!wide)
         return FileTitle(path);
     if (wide->size() > kLongestName)
@@ -153,6 +208,62 @@ std::vector<SaverEntry> FindSavers(const std::vector<std::string>& extra)
             savers.push_back({full, *name});
     }
     return OrderedSavers(std::move(savers));
+}
+
+bool SaverHasPasswordDialog(const std::string& saverPath)
+{
+    constexpr DWORD kLargestRouter = 64 << 20;
+    for (const std::string& folder : {Folder(saverPath), DirectoryFrom(GetSystemDirectoryA, MAX_PATH),
+                                      DirectoryFrom(GetWindowsDirectoryA, MAX_PATH)}) {
+        if (folder.empty())
+            continue;
+        const std::string router = folder + (folder.back() == '\\' ? "" : "\\") + "MPR.DLL";
+        if (IsFile(router))
+            return RouterShowsPasswordDialog(FileBytes(router, kLargestRouter));
+    }
+    return false;
+}
+
+void StartInSafeFolder()
+{
+    const std::string system = DirectoryFrom(GetSystemDirectoryA, MAX_PATH);
+    if (!system.empty())
+        SetCurrentDirectoryA(system.c_str());
+    // Windows 8, and 7 with its update: libraries by name from the system
+    // directory alone. Without it, at least not from the working folder.
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const auto setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");
+}
+
+HWND FindRunningHost(HWND self)
+{
+    constexpr UINT kAnswerWaitMs = 5000;
+    DWORD selfProcess = 0;
+    if (self)
+        GetWindowThreadProcessId(self, &selfProcess);
+    const std::optional<HostStart> selfStart = self ? StartOf(selfProcess) : std::nullopt;
+    for (HWND window = FindWindowExA(nullptr, nullptr, kHostClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, kHostClass, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (window == self || process == GetCurrentProcessId())
+            continue;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(window, kHostQuestion, 0, 0, SMTO_ABORTIFHUNG, kAnswerWaitMs, &answer) ||
+            answer != kHostAnswer)
+            continue;
+        if (!self)
+            return window;
+        // Of two hosts that started together, the later one gives way; one
+        // whose start cannot be told is no reason to.
+        const std::optional<HostStart> otherStart = StartOf(process);
+        if (selfStart && otherStart && GivesWayTo(*selfStart, *otherStart))
+            return window;
+    }
+    return nullptr;
 }
 
 std::string FullPath(const std::string& path)

@@ -32,6 +32,27 @@ std::optional<std::string> SaverName(const std::string& path);
 // command line) where they are programs, ordered as the list shows them.
 std::vector<SaverEntry> FindSavers(const std::vector<std::string>& extra);
 
+// True when the saver at `saverPath` has a password dialog to show with its
+// password option: the change-password router it would load ("MPR.DLL",
+// looked for as the saver looks: beside it, in the system directory, then
+// in the Windows directory) shows one (RouterShowsPasswordDialog). The
+// router is read as a file, never loaded. Windows NT has none; Wine has one
+// whose export is a stub.
+bool SaverHasPasswordDialog(const std::string& saverPath);
+
+// Moves the process out of wherever it was started: the working folder
+// becomes the system directory, and libraries loaded by name come only from
+// the system directory, so that nothing a folder holds is ever loaded or
+// started in place of what is meant. Files named on the command line are
+// made full paths before.
+void StartInSafeFolder();
+
+// A running host of this session, known by its window answering the host's
+// question: with `self` null any such window; otherwise one of another
+// process that `self`'s process gives way to (it started earlier). Null when
+// there is none: a window of the name that does not answer is no host.
+HWND FindRunningHost(HWND self);
+
 // The full path of `path`, or `path` itself when it cannot be made one.
 std::string FullPath(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "host/preview_slot.h"
 
 #include "config/desktop_settings.h"
+#include "host/preview_area.h"
 
 #include <cstdint>
 
@@ -15,6 +16,11 @@ DWORD ProcessOfWindow(HWND window)
     return process;
 }
 
+bool Exited(HANDLE process)
+{
+    return WaitForSingleObject(process, 0) != WAIT_TIMEOUT;
+}
+
 }  // namespace
 
 DWORD PreviewSlot::Start(const std::string& path)
@@ -26,43 +32,45 @@ DWORD PreviewSlot::Start(const std::string& path)
         SetNote(AreaNote::NotStarted);
         return start.error;
     }
-    processId_ = GetProcessId(start.process.Get());
-    process_ = std::move(start.process);
+    running_.id = GetProcessId(start.process.Get());
+    running_.process = std::move(start.process);
+    running_.startedHere = true;
     sawWindow_ = false;
     SetNote(AreaNote::Starting);
     return ERROR_SUCCESS;
 }
 
-void PreviewSlot::End(AreaNote note)
+void PreviewSlot::End(AreaNote note, std::string_view file)
 {
     LetGo();
-    // Windows of programs the host never knew of go too.
+    // Windows of programs the host never knew of are told to close too; they
+    // are watched for a while, never ended by force.
     for (HWND child = GetWindow(area_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const DWORD id = ProcessOfWindow(child);
         if (id != 0 && id != GetCurrentProcessId() && !IsEnding(id)) {
-            OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+            OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
             if (process)
-                ending_.push_back({std::move(process), id, GetTickCount(), false});
+                ending_.push_back({{std::move(process), id, false}, GetTickCount(), false});
         }
         PostMessageA(child, WM_CLOSE, 0, 0);
     }
-    SetNote(note);
+    SetNote(note, file);
 }
 
 void PreviewSlot::LetGo()
 {
-    if (!process_)
+    if (!running_.process)
         return;
-    CloseWindowsOf(processId_);
-    ending_.push_back({std::move(process_), processId_, GetTickCount(), false});
-    processId_ = 0;
+    CloseWindowsOf(running_.id);
+    ending_.push_back({std::move(running_), GetTickCount(), false});
+    running_ = {};
     sawWindow_ = false;
 }
 
 bool PreviewSlot::IsEnding(DWORD id) const
 {
-    for (const EndingProcess& process : ending_) {
-        if (process.id == id)
+    for (const EndingProcess& ending : ending_) {
+        if (ending.watched.id == id)
             return true;
     }
     return false;
@@ -80,19 +88,24 @@ void PreviewSlot::CloseWindowsOf(DWORD id) const
 DWORD PreviewSlot::Watch()
 {
     const DWORD now = GetTickCount();
-    // The ending processes: gone, or told again, or ended at the limit.
     for (auto it = ending_.begin(); it != ending_.end();) {
-        if (WaitForSingleObject(it->process.Get(), 0) != WAIT_TIMEOUT) {
+        const EndingLook look = {Exited(it->watched.process.Get()), it->watched.startedHere, it->forced,
+                                 now - it->sinceTick};
+        switch (NextEndingStep(look)) {
+        case EndingStep::Forget:
             it = ending_.erase(it);
             continue;
-        }
-        if (!it->terminated && now - it->sinceTick >= kPreviewEndLimitMs) {
-            TerminateProcess(it->process.Get(), 1);
-            it->terminated = true;
-        } else if (!it->terminated) {
+        case EndingStep::TellAgain:
             // Its window may come only now (a saver that showed something
             // full screen first).
-            CloseWindowsOf(it->id);
+            CloseWindowsOf(it->watched.id);
+            break;
+        case EndingStep::Force:
+            TerminateProcess(it->watched.process.Get(), 1);
+            it->forced = true;
+            break;
+        case EndingStep::Wait:
+            break;
         }
         ++it;
     }
@@ -107,22 +120,23 @@ DWORD PreviewSlot::Watch()
         const DWORD id = ProcessOfWindow(child);
         if (id == 0 || id == GetCurrentProcessId() || IsEnding(id))
             continue;
-        if (id == processId_)
+        if (id == running_.id)
             hasWindow = true;
         else
             arrived = id;
     }
-    // A window that went leaves the area to paint (its line may show now).
+    // A window that came or went: the area paints all of itself again, plain
+    // under a window that came, with its line where one went.
     if (windows != windowsSeen_) {
         windowsSeen_ = windows;
-        RedrawWindow(area_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        RepaintArea(area_);
     }
     if (arrived) {
-        OwnedHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, arrived));
+        // Watched, never owned: the host did not start it.
+        OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, arrived));
         if (process) {
             LetGo();
-            process_ = std::move(process);
-            processId_ = arrived;
+            running_ = {std::move(process), arrived, false};
             sawWindow_ = true;
             hasWindow = true;
         } else {
@@ -130,31 +144,22 @@ DWORD PreviewSlot::Watch()
         }
     }
 
-    if (!process_)
+    if (!running_.process)
         return arrived;
     sawWindow_ = sawWindow_ || hasWindow;
-    const PreviewLook look = {hasWindow, WaitForSingleObject(process_.Get(), 0) != WAIT_TIMEOUT, sawWindow_};
-    const PreviewVerdict verdict = JudgePreview(look);
-    if (verdict.forget) {
-        process_.Reset();
-        processId_ = 0;
-    }
+    const PreviewVerdict verdict = JudgePreview({hasWindow, Exited(running_.process.Get()), sawWindow_});
+    if (verdict.forget)
+        running_ = {};
     SetNote(verdict.note);
     return arrived;
 }
 
-void PreviewSlot::SetNote(AreaNote note)
+void PreviewSlot::SetNote(AreaNote note, std::string_view file)
 {
-    if (note == note_)
+    if (note == note_ && note != AreaNote::SaverGone)
         return;
     note_ = note;
-    // The wide form: the notes are UTF-8, and other programs read the text.
-    wchar_t text[128] = {};
-    MultiByteToWideChar(CP_UTF8, 0, AreaNoteText(note), -1, text, 128);
-    SetWindowTextW(area_, text);
-    // The area and whatever preview is in it paint again: no line stays
-    // behind a preview that came.
-    RedrawWindow(area_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ShowAreaNote(area_, note, file);
 }
 
 }  // namespace host

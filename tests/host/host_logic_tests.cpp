@@ -190,10 +190,10 @@ TEST(HostLogicTest, PreviewVerdicts)
         EXPECT_FALSE(host::AreaShowsNote(note, true));
         EXPECT_EQ(host::AreaShowsNote(note, false), note != AreaNote::None);
     }
-    EXPECT_STREQ(host::AreaNoteText(AreaNote::None), "");
-    EXPECT_STREQ(host::AreaNoteText(AreaNote::Starting), "Starting preview\xE2\x80\xA6");
-    EXPECT_STREQ(host::AreaNoteText(AreaNote::Ended), "The preview has ended.");
-    EXPECT_STREQ(host::AreaNoteText(AreaNote::Missing), "This screen saver shows no preview.");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::None), "");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::Starting), "Starting preview\xE2\x80\xA6");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::Ended), "The preview has ended.");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::Missing), "This screen saver shows no preview.");
 }
 
 struct ApplyCase {
@@ -202,7 +202,7 @@ struct ApplyCase {
     bool canApply;
 };
 
-// Apply and OK are enabled only when valid values differ from the stored.
+// Apply is enabled only when valid values differ from the stored.
 TEST(HostLogicTest, ApplyOnlyWhenSomethingChanged)
 {
     const host::DesktopValues stored = {"C:\\Savers\\a.scr", 10, false};
@@ -222,6 +222,253 @@ TEST(HostLogicTest, ApplyOnlyWhenSomethingChanged)
     }
     EXPECT_TRUE(host::CanApply({"", 10, false}, {"C:\\a.scr", 10u, false}));
     EXPECT_FALSE(host::CanApply({"", 10, false}, {"", 10u, false}));
+}
+
+struct ControlCase {
+    const char* what;
+    host::ShownValues shown;
+    bool passwordDialog;
+    host::ControlStates states;  // apply, settings (and preview), password, wait (and the check)
+};
+
+// What the window offers: the saver's buttons with a saver, Password only
+// where there is a dialog to show, the wait and the check not with "(None)".
+TEST(HostLogicTest, ControlsFollowTheShownValues)
+{
+    const host::DesktopValues stored = {"C:\\a.scr", 10, false};
+    const ControlCase cases[] = {
+        {"as stored", {"C:\\a.scr", 10u, false}, true, {false, true, true, true}},
+        {"as stored, no password dialog", {"C:\\a.scr", 10u, false}, false, {false, true, false, true}},
+        {"another saver", {"C:\\b.scr", 10u, false}, true, {true, true, true, true}},
+        {"(None)", {"", 10u, false}, true, {true, false, false, false}},
+        {"nothing selected", {std::nullopt, 10u, false}, true, {false, false, false, true}},
+        {"invalid minutes", {"C:\\a.scr", std::nullopt, false}, true, {false, true, true, true}},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::EnabledControls(stored, c.shown, c.passwordDialog), c.states);
+    }
+}
+
+struct OkCase {
+    const char* what;
+    host::ShownValues shown;
+    host::OkStep step;
+    const char* status;  // the status line after the change that led here
+};
+
+// OK is always there: it closes, applying first what changed, and only
+// minutes that are no number keep the window (and are said, as long as they
+// stand); any other line goes with the next change.
+TEST(HostLogicTest, OkAppliesWhatChangedAndCloses)
+{
+    const host::DesktopValues stored = {"C:\\a.scr", 10, false};
+    const OkCase cases[] = {
+        {"nothing changed", {"C:\\a.scr", 10u, false}, host::OkStep::Close, ""},
+        {"nothing selected", {std::nullopt, 10u, false}, host::OkStep::Close, ""},
+        {"a change", {"C:\\a.scr", 10u, true}, host::OkStep::ApplyAndClose, ""},
+        {"invalid minutes", {"C:\\a.scr", std::nullopt, false}, host::OkStep::SayMinutes,
+         "Enter a number of minutes from 1 to 9999."},
+    };
+    for (const OkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::StepForOk(stored, c.shown), c.step);
+        EXPECT_STREQ(host::StatusAfterChange(c.shown), c.status);
+    }
+}
+
+struct EndingCase {
+    const char* what;
+    host::EndingLook look;
+    host::EndingStep step;
+};
+
+// An ending preview is told again until the limit; then only a process the
+// host started is ended by force. A window another program put into the
+// area (a saver reparented there, say) is never a reason to end anything.
+TEST(HostLogicTest, OnlyTheHostsOwnPreviewsAreEndedByForce)
+{
+    using host::EndingStep;
+    constexpr std::uint32_t kLimit = host::kPreviewEndLimitMs;
+    const EndingCase cases[] = {
+        {"own, just told", {false, true, false, 0}, EndingStep::TellAgain},
+        {"own, before the limit", {false, true, false, kLimit - 1}, EndingStep::TellAgain},
+        {"own, at the limit", {false, true, false, kLimit}, EndingStep::Force},
+        {"own, forced, not gone yet", {false, true, true, kLimit + 500}, EndingStep::Wait},
+        {"own, gone", {true, true, false, 10}, EndingStep::Forget},
+        {"own, gone after the force", {true, true, true, kLimit + 500}, EndingStep::Forget},
+        {"foreign, before the limit", {false, false, false, kLimit - 1}, EndingStep::TellAgain},
+        {"foreign, at the limit", {false, false, false, kLimit}, EndingStep::Forget},
+        {"foreign, long after", {false, false, false, 0xFFFFFFFFu}, EndingStep::Forget},
+        {"foreign, gone", {true, false, false, 5}, EndingStep::Forget},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::NextEndingStep(c.look), c.step);
+    }
+}
+
+// The area names a stored saver whose file has gone, by its file name.
+TEST(HostLogicTest, AGoneSaverIsNamed)
+{
+    using host::AreaNote;
+    const host::DesktopValues stored = {"C:\\Savers\\Gone.scr", 10, false};
+    EXPECT_EQ(host::NoteWithoutSaver({std::nullopt, 10u, false}, stored), AreaNote::SaverGone);
+    EXPECT_EQ(host::NoteWithoutSaver({"", 10u, false}, stored), AreaNote::NoSaver);
+    EXPECT_EQ(host::NoteWithoutSaver({std::nullopt, 10u, false}, {"", 10, false}), AreaNote::NoSaver);
+    EXPECT_EQ(host::AreaNoteText(AreaNote::SaverGone, stored.saver),
+              "The chosen screen saver (Gone.scr) was not found.");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::SaverGone, "gone.scr"), "The chosen screen saver (gone.scr) was not found.");
+    EXPECT_EQ(host::AreaNoteText(AreaNote::NoSaver), "No screen saver is chosen.");
+}
+
+struct StartCase {
+    const char* what;
+    host::HostStart self;
+    host::HostStart other;
+    bool givesWay;
+};
+
+// Two hosts that start together: exactly one gives way to the other.
+TEST(HostLogicTest, TheLaterHostGivesWay)
+{
+    const StartCase cases[] = {
+        {"other started earlier", {200, 8}, {100, 9}, true},
+        {"other started later", {100, 9}, {200, 8}, false},
+        {"same moment, other's id smaller", {100, 9}, {100, 8}, true},
+        {"same moment, own id smaller", {100, 8}, {100, 9}, false},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::GivesWayTo(c.self, c.other), c.givesWay);
+        EXPECT_NE(host::GivesWayTo(c.self, c.other), host::GivesWayTo(c.other, c.self));
+    }
+}
+
+struct QueueCase {
+    const char* what;
+    unsigned message;
+    std::uintptr_t wParam;
+    std::uintptr_t lParam;
+    bool dropped;
+};
+
+// What another program posts that would act: timer messages that carry a
+// procedure, commands, the task list. Everything else passes.
+TEST(HostLogicTest, TheQueueDropsWhatWouldAct)
+{
+    const QueueCase cases[] = {
+        {"timer with a procedure", 0x0113, 1, 0x401000, true},
+        {"system timer with a procedure", 0x0118, 1, 0x401000, true},
+        {"timer without", 0x0113, 1, 0, false},
+        {"system timer without (the caret)", 0x0118, 0xFFFF, 0, false},
+        {"command", 0x0111, 1, 0, true},
+        {"task list", 0x0112, 0xF130, 0, true},
+        {"task list with the system's low bits", 0x0112, 0xF132, 0, true},
+        {"another system command", 0x0112, 0xF060, 0, false},  // SC_CLOSE
+        {"a key", 0x0100, 0x0D, 1, false},
+        {"the host's own message", 0x8001, 0, 0, false},
+        {"close", 0x0010, 0, 0, false},
+    };
+    for (const QueueCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::DroppedFromQueue(c.message, c.wParam, c.lParam), c.dropped);
+    }
+}
+
+// A program image with an export directory naming `names`, in one section,
+// as a 32-bit or 64-bit linker lays it out; `mark` goes where a program's
+// stub would be.
+std::vector<std::uint8_t> Router(bool wide, const std::vector<std::string>& names, const std::string& mark = "")
+{
+    std::vector<std::uint8_t> bytes(0x400, 0);
+    auto put16 = [&](std::size_t at, std::uint32_t value) {
+        bytes[at] = static_cast<std::uint8_t>(value);
+        bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t value) {
+        put16(at, value & 0xFFFF);
+        put16(at + 2, value >> 16);
+    };
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (std::size_t i = 0; i < mark.size(); ++i)
+        bytes[0x40 + i] = static_cast<std::uint8_t>(mark[i]);
+    constexpr std::size_t kHeader = 0x80;
+    put32(0x3C, kHeader);
+    bytes[kHeader] = 'P';
+    bytes[kHeader + 1] = 'E';
+    const std::size_t optional = kHeader + 24;
+    const std::size_t directories = wide ? 112 : 96;
+    const std::size_t optionalSize = directories + 16 * 8;
+    put16(kHeader + 4 + 2, 1);  // one section
+    put16(kHeader + 4 + 16, static_cast<std::uint32_t>(optionalSize));
+    put16(optional, wide ? 0x20B : 0x10B);
+    put32(optional + directories - 4, 16);
+    // The section: addresses from 0x1000 lie in the file from 0x200.
+    constexpr std::uint32_t kRva = 0x1000;
+    constexpr std::uint32_t kRaw = 0x200;
+    const std::size_t section = optional + optionalSize;
+    put32(section + 8, 0x200);
+    put32(section + 12, kRva);
+    put32(section + 16, 0x200);
+    put32(section + 20, kRaw);
+    put32(optional + directories, kRva);  // the export directory, at the section's start
+    put32(optional + directories + 4, 40);
+    const std::uint32_t table = kRva + 40;
+    put32(kRaw + 24, static_cast<std::uint32_t>(names.size()));
+    put32(kRaw + 32, table);
+    std::uint32_t text = table + static_cast<std::uint32_t>(4 * names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        put32(kRaw + 40 + 4 * i, text);
+        for (std::size_t k = 0; k < names[i].size(); ++k)
+            bytes[kRaw + (text - kRva) + k] = static_cast<std::uint8_t>(names[i][k]);
+        text += static_cast<std::uint32_t>(names[i].size() + 1);
+    }
+    return bytes;
+}
+
+struct RouterCase {
+    const char* what;
+    std::vector<std::uint8_t> router;
+    bool dialog;
+};
+
+// The password dialog exists where the router names PwdChangePasswordA and
+// is not Wine's own stub; a crafted file is read within its bytes.
+TEST(HostLogicTest, PasswordDialogWhereTheRouterHasOne)
+{
+    const std::vector<std::string> names = {"PwdChangePasswordW", "PwdChangePasswordA", "WNetAddConnection"};
+    std::vector<std::uint8_t> namesOutside = Router(false, names);
+    namesOutside[0x200 + 32] = 0xF0;  // the name table far outside the section
+    namesOutside[0x200 + 35] = 0x7F;
+    std::vector<std::uint8_t> countHuge = Router(true, names);
+    countHuge[0x200 + 24] = 0xFF;
+    countHuge[0x200 + 27] = 0xFF;
+    std::vector<std::uint8_t> cut = Router(false, names);
+    cut.resize(0x200 + 60);  // ends inside the name table
+    std::vector<std::uint8_t> noDirectories = Router(false, names);
+    noDirectories[0x80 + 24 + 92] = 0;
+    const RouterCase cases[] = {
+        {"32-bit router", Router(false, names), true},
+        {"64-bit router", Router(true, names), true},
+        {"only the wide function", Router(false, {"PwdChangePasswordW"}), false},
+        {"a longer name", Router(false, {"PwdChangePasswordAX"}), false},
+        {"a shorter name", Router(false, {"PwdChangePassword"}), false},
+        {"no exports", Router(true, {}), false},
+        {"Wine's own", Router(true, names, "Wine builtin DLL"), false},
+        {"Wine's placeholder", Router(false, names, "Wine placeholder DLL"), false},
+        {"name table outside", namesOutside, false},
+        {"name count beyond the file", countHuge, false},
+        {"file cut short", cut, false},
+        {"no data directories", noDirectories, false},
+        {"not a program", {'M', 'Z', 0, 0}, false},
+    };
+    for (const RouterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host::RouterShowsPasswordDialog(c.router), c.dialog);
+    }
+    EXPECT_TRUE(host::ImageExports(Router(true, names, "Wine builtin DLL"), "PwdChangePasswordA"));
 }
 
 struct PlanCase {

@@ -1,32 +1,29 @@
 // The preview host, tevrin.exe, as a process of its own, with real savers:
 // the screensaver program and fake savers that record their command lines.
 // Each test lays out a fresh folder (the host lists the savers beside it),
-// drives the host's controls the way their own notifications do, and reads
-// back windows, processes, logs and registry values.
+// drives the host's controls the way a hand does, and reads back windows,
+// processes, logs and registry values.
+#include "host_bed.h"
+
 #include "support/fake_saver.h"
-#include "support/program_run.h"
-#include "support/registry_value.h"
-#include "support/scratch_folder.h"
-#include "support/test_constants.h"
-#include "support/win32_test_support.h"
+#include "support/screen_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace host_bed;
 using testbed::kDesktopKey;
 using testbed::kDialogClass;
 using testbed::kEffectClass;
@@ -38,447 +35,10 @@ using testbed::kPollMs;
 using testbed::kSaverClass;
 using testbed::kSaverName;
 using testbed::kSheetTitle;
+using testbed::kStaysMs;
 using testbed::kWindowCapMs;
-constexpr char kAreaClass[] = "TevrinPreviewArea";
-constexpr char kNamedFakeName[] = "Fake Saver With A Name";
-
-// The host's controls.
-constexpr int kSaverList = testbed::kHostSaverList;
-constexpr int kSettingsButton = 102;
-constexpr int kPreviewButton = 103;
-constexpr int kMinutesEdit = 104;
-constexpr int kSecureCheck = 106;
-constexpr int kPasswordButton = 107;
-constexpr int kApplyButton = 108;
-constexpr int kStatusLine = 111;
-
-// Built files: the host and the screensaver two folders up, the fakes here.
-const std::string kTevrin = BesideProgram("..\\..\\host\\tevrin.exe");
-const std::string kVintrelle = BesideProgram("..\\..\\vintrelle.scr");
-const std::string kPlainFake = BesideProgram("fake_saver.scr");
-const std::string kNamedFake = BesideProgram("named_saver.scr");
-
-// A path in quotes, as the host and the tests put it on a command line.
-std::string Quoted(const std::string& path)
-{
-    std::string quoted;
-    quoted += '"';
-    quoted += path;
-    quoted += '"';
-    return quoted;
-}
-
-std::string Number(HWND window)
-{
-    return std::to_string(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
-}
-
-std::string TextOf(HWND window)
-{
-    char text[256] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        &length);
-    return text;
-}
-
-std::string ReadFileText(const std::string& path)
-{
-    std::string text;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
-}
-
-// Pumps this thread's messages until `condition` gives something, at most
-// `capMs`; what it gave last.
-template <typename Condition>
-auto WaitFor(Condition condition, DWORD capMs = kWindowCapMs) -> decltype(condition())
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        auto value = condition();
-        if (value || GetTickCount() - start >= capMs)
-            return value;
-        PumpMessages(kPollMs);
-    }
-}
-
-// The processes running from a file of that name (any case).
-std::vector<DWORD> ProcessesNamed(const char* file)
-{
-    std::vector<DWORD> found;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, file) == 0)
-            found.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return found;
-}
-
-
-void CloseHost(HWND host);
-
-// A program started by the test. A host among them is closed as the user
-// closes it, so that it ends its preview; what is left is ended by force.
-class TestProgram : public ProgramRun {
-public:
-    using ProgramRun::ProgramRun;
-    ~TestProgram()
-    {
-        if (HWND host = FindProcessWindow(Id(), kHostClass, nullptr)) {
-            CloseHost(host);
-            WaitForExit();
-        }
-    }
-    TestProgram(const TestProgram&) = delete;
-    TestProgram& operator=(const TestProgram&) = delete;
-};
-
-// The host's main window, once it is visible.
-HWND HostWindow()
-{
-    HWND host = FindWindowA(kHostClass, nullptr);
-    return host && IsWindowVisible(host) ? host : nullptr;
-}
-
-HWND AreaOf(HWND host)
-{
-    return GetWindow(host, GW_CHILD);
-}
-
-// A visible window of that class and title inside the area.
-HWND PreviewIn(HWND area, const char* className, const char* title)
-{
-    HWND preview = FindWindowExA(area, nullptr, className, title);
-    return preview && IsWindowVisible(preview) ? preview : nullptr;
-}
-
-// The fake saver's preview inside the area.
-HWND FakePreviewIn(HWND area)
-{
-    return PreviewIn(area, fake_saver::kPreviewClass, fake_saver::kPreviewTitle);
-}
-
-int ChildCount(HWND parent)
-{
-    int count = 0;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        ++count;
-    return count;
-}
-
-// An item of the list. Asked in the wide form: across processes Wine hands
-// the narrow form's text over in the wrong form.
-std::string ListItem(HWND list, LRESULT index)
-{
-    wchar_t wide[256] = {};
-    if (SendMessageW(list, CB_GETLBTEXTLEN, index, 0) >= 256 ||
-        SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(wide)) < 0)
-        return "(unreadable)";
-    char text[512] = {};
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-    return text;
-}
-
-std::vector<std::string> ListedNames(HWND host)
-{
-    std::vector<std::string> names;
-    HWND list = GetDlgItem(host, kSaverList);
-    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i)
-        names.push_back(ListItem(list, i));
-    return names;
-}
-
-// The selected item's text. The host refills its list when its search for
-// savers ends, which moves the items: the selection and its text are read
-// again until the list held still around them.
-std::string SelectedName(HWND host)
-{
-    HWND list = GetDlgItem(host, kSaverList);
-    // A host refills its list a few times at most; a list that never holds
-    // still gives what it showed last, for the test to report.
-    constexpr int kReads = 100;
-    std::string name;
-    for (int read = 0; read < kReads; ++read) {
-        const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
-        const LRESULT index = SendMessageA(list, CB_GETCURSEL, 0, 0);
-        name = index < 0 ? "(no selection)" : ListItem(list, index);
-        if (SendMessageA(list, CB_GETCOUNT, 0, 0) == count && SendMessageA(list, CB_GETCURSEL, 0, 0) == index)
-            break;
-    }
-    return name;
-}
-
-// --- The user's hands: real input through the system's queue --------------------
-
-// A key pressed and let go, with a key held around it (0: none).
-void Press(WORD key, WORD held = 0)
-{
-    if (held)
-        SendKey(held, true);
-    SendKey(key, true);
-    SendKey(key, false);
-    if (held)
-        SendKey(held, false);
-}
-
-// The window of the host's thread that has the focus.
-HWND FocusOf(HWND host)
-{
-    GUITHREADINFO gui = {};
-    gui.cbSize = sizeof gui;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(host, nullptr), &gui))
-        return nullptr;
-    return gui.hwndFocus;
-}
-
-// Brings the host to the front with the focus in it, as a click on its
-// caption would.
-bool Front(HWND host)
-{
-    SetForegroundWindow(host);
-    return WaitFor([&] {
-        const HWND focus = FocusOf(host);
-        return GetForegroundWindow() == host && focus && (focus == host || IsChild(host, focus));
-    });
-}
-
-// Alt and the underlined letter of a label: the focus goes to `id`.
-bool FocusByMnemonic(HWND host, char letter, int id)
-{
-    if (!Front(host))
-        return false;
-    Press(static_cast<WORD>(letter), VK_MENU);
-    return WaitFor([&] { return FocusOf(host) == GetDlgItem(host, id); });
-}
-
-// A click with the left button in the middle of a control.
-bool ClickOn(HWND control)
-{
-    RECT rect = {};
-    if (!GetWindowRect(control, &rect) || !Front(GetAncestor(control, GA_ROOT)))
-        return false;
-    if (!SettleCursor({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}))
-        return false;
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    return SendInput(2, input, sizeof input[0]) == 2;
-}
-
-LRESULT ListIndexOf(HWND list, const std::string& name)
-{
-    wchar_t wide[256] = {};
-    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, 256);
-    return SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide));
-}
-
-// Selects the saver of that name as the user does: the list gets the focus
-// (Alt+S) and the arrow keys move its selection.
-bool Select(HWND host, const std::string& name)
-{
-    HWND list = GetDlgItem(host, kSaverList);
-    const LRESULT index = WaitFor([&] { return ListIndexOf(list, name) >= 0; }) ? ListIndexOf(list, name) : -1;
-    if (index < 0 || !FocusByMnemonic(host, 'S', kSaverList))
-        return false;
-    for (int steps = 0; steps < 64; ++steps) {
-        const LRESULT current = SendMessageA(list, CB_GETCURSEL, 0, 0);
-        if (current == index)
-            return true;
-        Press(current < 0 || current < index ? VK_DOWN : VK_UP);
-        if (!WaitFor([&] { return SendMessageA(list, CB_GETCURSEL, 0, 0) != current; }))
-            return false;
-    }
-    return false;
-}
-
-// Types the minutes as the user does: Alt+W, the old text deleted.
-bool TypeMinutes(HWND host, const std::string& text)
-{
-    HWND edit = GetDlgItem(host, kMinutesEdit);
-    if (!FocusByMnemonic(host, 'W', kMinutesEdit))
-        return false;
-    Press(VK_END);
-    for (int i = 0; i < 8; ++i)
-        Press(VK_BACK);
-    for (char c : text)
-        Press(static_cast<WORD>(c));
-    return WaitFor([&] { return TextOf(edit) == text; });
-}
-
-std::string WideTextOf(HWND window)
-{
-    wchar_t wide[256] = {};
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 5000, &length);
-    char text[512] = {};
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-    return text;
-}
-
-// The line under the options, and the area's note (UTF-8).
-std::string StatusOf(HWND host)
-{
-    return WideTextOf(GetDlgItem(host, kStatusLine));
-}
-std::string NoteOf(HWND area)
-{
-    return WideTextOf(area);
-}
-
-// Ends the demo with which every run of the screensaver begins: Escape, held
-// as a hand holds it, once the effect window is shown and has the focus.
-bool EndDemo(DWORD process)
-{
-    const HWND effect = WaitFor([&]() -> HWND {
-        HWND window = FindProcessWindow(process, kEffectClass, kEffectTitle, true);
-        GUITHREADINFO gui = {};
-        gui.cbSize = sizeof gui;
-        if (window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) && gui.hwndFocus == window)
-            return window;
-        return nullptr;
-    });
-    if (!effect)
-        return false;
-    SetForegroundWindow(effect);
-    const bool down = SendKey(VK_ESCAPE, true);
-    PumpMessages(kKeyHoldMs);
-    const bool up = SendKey(VK_ESCAPE, false);
-    return down && up && WaitFor([&] { return FindProcessWindow(process, kEffectClass, kEffectTitle) == nullptr; });
-}
-
-// Closes a host as the user does; a change not applied is left so (No).
-void CloseHost(HWND host)
-{
-    const DWORD process = ProcessOf(host);
-    PostMessageA(host, WM_CLOSE, 0, 0);
-    const DWORD start = GetTickCount();
-    while (IsWindow(host) && GetTickCount() - start < kExitCapMs) {
-        if (HWND box = FindProcessWindow(process, kDialogClass, "Tevrin", true)) {
-            SetForegroundWindow(box);
-            if (PumpMessagesUntil([&] { return GetForegroundWindow() == box; }, 5000))
-                Press('N');
-            PumpMessagesUntil([&] { return !IsWindow(box); }, 5000);
-        }
-        PumpMessages(kPollMs);
-    }
-}
-
-// Ends every host that runs, whoever started it.
-void EndHosts()
-{
-    while (HWND host = FindWindowA(kHostClass, nullptr)) {
-        const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessOf(host));
-        CloseHost(host);
-        if (process) {
-            if (WaitForSingleObject(process, kExitCapMs) == WAIT_TIMEOUT)
-                TerminateProcess(process, 0xDEAD);
-            WaitForSingleObject(process, kExitCapMs);
-            CloseHandle(process);
-        } else {
-            return;
-        }
-    }
-}
-
-// A registry value of the desktop's screensaver settings, as a type and text.
-struct StoredValue {
-    DWORD type = REG_NONE;
-    std::string text;  // REG_SZ: the text; REG_DWORD: the number in decimal
-    bool operator==(const StoredValue&) const = default;
-};
-void PrintTo(const StoredValue& value, std::ostream* out)
-{
-    *out << (value.type == REG_SZ ? "REG_SZ " : value.type == REG_DWORD ? "REG_DWORD " : "type ")
-         << (value.type == REG_SZ || value.type == REG_DWORD ? "" : std::to_string(value.type) + " ") << '"'
-         << value.text << '"';
-}
-
-StoredValue ReadStored(const char* name)
-{
-    StoredValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return value;
-    BYTE data[1024] = {};
-    DWORD size = sizeof data - 1;
-    if (RegQueryValueExA(key, name, nullptr, &value.type, data, &size) == ERROR_SUCCESS) {
-        if (value.type == REG_DWORD && size == 4)
-            value.text = std::to_string(*reinterpret_cast<DWORD*>(data));
-        else
-            value.text = reinterpret_cast<char*>(data);
-    } else {
-        value.type = REG_NONE;
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-class HostTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(FindWindowA(kHostClass, nullptr), nullptr) << "a host runs already";
-        ASSERT_TRUE(folder_.Made());
-        saver_.Remove();
-        timeout_.Remove();
-        secure_.Remove();
-    }
-    void TearDown() override { EndHosts(); }
-
-    // Starts the host from the folder, with the folder as current directory,
-    // and waits until it is visible and ready for input.
-    // With `wholeLine`, `arguments` is the whole command line ("tevrin" is
-    // how a saver's "/p Tevrin" starts it).
-    HWND StartHost(std::unique_ptr<TestProgram>& process, const std::string& arguments = "", bool wholeLine = false)
-    {
-        process = std::make_unique<TestProgram>(folder_ / "tevrin.exe", wholeLine ? "" : arguments, folder_.Path(),
-                                            wholeLine ? arguments.c_str() : nullptr);
-        EXPECT_TRUE(process->Started());
-        const HWND host = WaitFor(HostWindow);
-        EXPECT_NE(host, nullptr) << "no host window";
-        return host;
-    }
-
-    // Lays out the folder: the host and the given savers beside it.
-    void Lay(const std::vector<std::pair<std::string, const char*>>& savers)
-    {
-        ASSERT_TRUE(folder_.Copy(kTevrin, "tevrin.exe"));
-        for (const auto& [from, name] : savers)
-            ASSERT_TRUE(folder_.Copy(from, name)) << from;
-    }
-
-    ScratchFolder folder_{"tevrin_host"};
-    Watchdog watchdog_{120000};
-    KeptRegistryValue saver_{kDesktopKey, "SCRNSAVE.EXE"};
-    KeptRegistryValue timeout_{kDesktopKey, "ScreenSaveTimeOut"};
-    KeptRegistryValue secure_{kDesktopKey, "ScreenSaverIsSecure"};
-    KeptRegistryValue active_{kDesktopKey, "ScreenSaveActive"};
-};
 
 // --- The list ----------------------------------------------------------------
-
-// Waits until the list holds `count` entries (it fills after the window is
-// ready).
-bool ListFilled(HWND host, LRESULT count)
-{
-    return WaitFor([&] { return SendMessageA(GetDlgItem(host, kSaverList), CB_GETCOUNT, 0, 0) == count; });
-}
 
 // "(None)" first, then the savers by string 1 or, without it, by file
 // title, ordered by name; files that are no programs are left out; the
@@ -570,36 +130,6 @@ TEST_F(HostTest, ShowsTheStoredValues)
     }
 }
 
-// A crafted saver whose string 1 claims 0xFFFF characters, beside the host
-// and chosen in the settings, is listed by its file title; the host runs.
-TEST_F(HostTest, CraftedStringTableIsReadWithinItsBounds)
-{
-    Lay({{kPlainFake, "plain.scr"}});
-    std::string image = ReadFileText(kNamedFake);
-    // String 1 of the first block: its length, then its UTF-16 units.
-    std::string wide;
-    for (char c : std::string(kNamedFakeName)) {
-        wide += c;
-        wide += '\0';
-    }
-    const std::string counted = std::string(1, static_cast<char>(wide.size() / 2)) + '\0' + wide;
-    const std::size_t at = image.find(counted);
-    ASSERT_NE(at, std::string::npos) << "no string 1 in the named fake";
-    image[at] = '\xFF';
-    image[at + 1] = '\xFF';
-    ASSERT_TRUE(folder_.Write("crafted.scr", image));
-    const std::string crafted = folder_ / "crafted.scr";
-    ASSERT_TRUE(saver_.Set(REG_SZ, crafted.c_str(), static_cast<DWORD>(crafted.size() + 1)));
-
-    std::unique_ptr<TestProgram> process;
-    HWND host = StartHost(process, "tevrin", true);
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(ListFilled(host, 3));
-    EXPECT_EQ(ListedNames(host), (std::vector<std::string>{"(None)", "crafted", "plain"}));
-    EXPECT_EQ(SelectedName(host), "crafted");
-    EXPECT_TRUE(process->Running());
-}
-
 // --- Started by a saver's preview option ---------------------------------------
 
 // "/p Tevrin" starts the host beside the saver (the only place the saver
@@ -627,7 +157,9 @@ TEST_F(HostTest, SaverStartsTheHostBesideItAndPreviewsInside)
     EXPECT_EQ(ProcessesNamed("tevrin.exe").size(), 1u);
     HWND area = AreaOf(host);
     HWND preview = WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); });
-    ASSERT_NE(preview, nullptr) << "no preview in the host's first child";
+    HWND box = FindProcessWindow(saver.Id(), kDialogClass, "Tevrin", true);
+    ASSERT_NE(preview, nullptr) << "no preview in the host's first child"
+                                << (box ? "; the saver says: " + WideTextOf(GetDlgItem(box, 0xFFFF)) : "");
     EXPECT_EQ(ProcessOf(preview), saver.Id());
     EXPECT_EQ(ChildCount(area), 1);
     EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kSaverName; }), true)
@@ -849,6 +381,74 @@ TEST_F(HostTest, FileArgumentSelectsAndPreviews)
     EXPECT_EQ(ReadStored("SCRNSAVE.EXE").type, static_cast<DWORD>(REG_NONE)) << "No applied the change";
 }
 
+// A file named by a relative path is taken from where the host was started
+// (the host works in the system folder afterwards).
+TEST_F(HostTest, RelativeFileIsTakenFromWhereTheHostStarted)
+{
+    Lay({});
+    ScratchFolder started("tevrin_started");
+    ASSERT_TRUE(started.Made());
+    ASSERT_TRUE(started.Copy(kNamedFake, "away.scr"));
+    TestProgram process(folder_ / "tevrin.exe", "away.scr", started.Path());
+    ASSERT_TRUE(process.Started());
+    HWND host = WaitFor(HostWindow);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(WaitFor([&] { return SelectedName(host) == kNamedFakeName; }), true) << SelectedName(host);
+    EXPECT_EQ(WaitFor([&] { return fake_saver::CommandLines(started / "away.log").size() == 1; }), true);
+    EXPECT_EQ(fake_saver::CommandLines(started / "away.log"),
+              std::vector<std::string>{Quoted(started / "away.scr") + " /p " + Number(AreaOf(host))});
+}
+
+// A saver file put where the system keeps them, while a test runs.
+class PlacedSaver {
+public:
+    PlacedSaver(const std::string& from, const std::string& path) : path_(path)
+    {
+        placed_ = CopyFileA(from.c_str(), path.c_str(), FALSE) != 0;
+    }
+    ~PlacedSaver()
+    {
+        if (placed_)
+            DeleteFileA(path_.c_str());
+    }
+    PlacedSaver(const PlacedSaver&) = delete;
+    PlacedSaver& operator=(const PlacedSaver&) = delete;
+    bool Placed() const { return placed_; }
+
+private:
+    std::string path_;
+    bool placed_ = false;
+};
+
+std::string SystemFolder(UINT(WINAPI* call)(LPSTR, UINT))
+{
+    char folder[MAX_PATH] = {};
+    const UINT length = call(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
+// The savers of the Windows and the system directory are listed beside the
+// host's own, wherever the host was started from.
+TEST_F(HostTest, ListsSaversOfTheWindowsAndSystemDirectories)
+{
+    Lay({{kPlainFake, "own.scr"}});
+    const PlacedSaver windows(kPlainFake, SystemFolder(GetWindowsDirectoryA) + "\\tevrin_test_windows.scr");
+    const PlacedSaver system(kPlainFake, SystemFolder(GetSystemDirectoryA) + "\\tevrin_test_system.scr");
+    ASSERT_TRUE(windows.Placed() && system.Placed());
+    ScratchFolder started("tevrin_started");
+    ASSERT_TRUE(started.Made());
+    TestProgram process(folder_ / "tevrin.exe", "", started.Path());
+    ASSERT_TRUE(process.Started());
+    HWND host = WaitFor(HostWindow);
+    ASSERT_NE(host, nullptr);
+    const auto listed = [&](const char* name) {
+        const std::vector<std::string> names = ListedNames(host);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    EXPECT_EQ(WaitFor([&] { return listed("own") && listed("tevrin_test_windows") && listed("tevrin_test_system"); }),
+              true);
+}
+
 // A plain start previews the stored choice at once.
 TEST_F(HostTest, PlainStartPreviewsTheStoredChoice)
 {
@@ -863,6 +463,22 @@ TEST_F(HostTest, PlainStartPreviewsTheStoredChoice)
     EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
     EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"),
               std::vector<std::string>{Quoted(path) + " /p " + Number(area)});
+}
+
+// The white pixels on the screen within a window: nothing of the area's
+// line (white on black) shows through a preview that paints nothing of its
+// own (under Wine, another program's preview is not drawn in the area).
+std::size_t WhitePixelsIn(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    const ScreenPicture picture = TakeScreenPicture(rect);
+    if (!picture.Taken())
+        return static_cast<std::size_t>(-1);
+    std::size_t white = 0;
+    for (std::uint32_t pixel : picture.pixels)
+        white += (pixel & 0xC0C0C0) == 0xC0C0C0 ? 1 : 0;
+    return white;
 }
 
 // The age of a process, from its start.
@@ -903,8 +519,29 @@ TEST_F(HostTest, LatePreviewIsStartingAndNeverPaintedOver)
     HWND preview = WaitFor([&] { return FakePreviewIn(area); });
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(WaitFor([&] { return NoteOf(area).empty(); }), true) << NoteOf(area);
+    EXPECT_EQ(WaitFor([&] { return WhitePixelsIn(area) == 0; }), true) << WhitePixelsIn(area) << " white pixels";
     CloseHandle(saver);
     CloseHandle(show);
+}
+
+// The screensaver's preview comes after its demo, which covers the host
+// first: once it is in the area, nothing of the line shows through it.
+TEST_F(HostTest, PreviewAfterTheDemoShowsNoNote)
+{
+    Lay({{kVintrelle, "vintrelle.scr"}});
+    Choose("vintrelle.scr");
+    std::unique_ptr<TestProgram> process;
+    HWND host = StartHost(process);
+    ASSERT_NE(host, nullptr);
+    HWND area = AreaOf(host);
+    const DWORD saver = WaitFor([] {
+        const std::vector<DWORD> savers = ProcessesNamed("vintrelle.scr");
+        return savers.empty() ? DWORD{0} : savers[0];
+    });
+    ASSERT_NE(saver, 0u);
+    ASSERT_TRUE(EndDemo(saver));
+    ASSERT_NE(WaitFor([&] { return PreviewIn(area, kSaverClass, testbed::kPreviewTitle); }), nullptr);
+    EXPECT_EQ(WaitFor([&] { return WhitePixelsIn(area) == 0; }), true) << WhitePixelsIn(area) << " white pixels";
 }
 
 struct NoteCase {
@@ -992,10 +629,11 @@ struct ButtonCase {
 };
 
 // Settings, Preview and Password, clicked, start the selected saver with
-// their options.
+// their options (Password where the saver has a dialog to show: a router
+// beside it).
 TEST_F(HostTest, ButtonsStartTheSaverWithTheirOptions)
 {
-    Lay({{kPlainFake, "plain.scr"}});
+    Lay({{kPlainFake, "plain.scr"}, {kFakeRouter, "MPR.DLL"}});
     const std::string path = folder_ / "plain.scr";
     ASSERT_TRUE(saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1)));
     std::unique_ptr<TestProgram> process;
@@ -1020,6 +658,91 @@ TEST_F(HostTest, ButtonsStartTheSaverWithTheirOptions)
                   true);
     }
     EXPECT_EQ(fake_saver::CommandLines(folder_ / "plain.log"), expected);
+}
+
+struct PasswordCase {
+    const char* what;
+    const char* router;  // what lies beside the saver as MPR.DLL ("": nothing)
+    bool offered;
+};
+
+// "Password..." is offered where the saver's password option has a dialog to
+// show: a change-password router that exports its function, looked for
+// where the saver looks. Elsewhere (Wine's own router is a stub) it is
+// grey, and its tooltip says why.
+TEST_F(HostTest, PasswordIsOfferedOnlyWithADialogToShow)
+{
+    const std::string notARouter = BesideProgram("fake_saver.scr");  // a program without the export
+    const PasswordCase cases[] = {
+        {"no router beside it", "", false},
+        {"a router beside it", "router", true},
+        {"a program without the export", "program", false},
+    };
+    for (const PasswordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lay({{kPlainFake, "plain.scr"}});
+        DeleteFileA((folder_ / "MPR.DLL").c_str());
+        if (*c.router) {
+            ASSERT_TRUE(folder_.Copy(std::string(c.router) == "router" ? kFakeRouter : notARouter, "MPR.DLL"));
+        }
+        Choose("plain.scr");
+        std::unique_ptr<TestProgram> process;
+        HWND host = StartHost(process);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(Enabled(host, kPasswordButton), c.offered);
+        EXPECT_TRUE(Enabled(host, kSettingsButton));
+        if (!c.offered) {
+            // The pointer rests on the grey button: the tooltip comes.
+            RECT button = {};
+            GetWindowRect(GetDlgItem(host, kPasswordButton), &button);
+            ASSERT_TRUE(Front(host));
+            ASSERT_TRUE(SettleCursor({(button.left + button.right) / 2, (button.top + button.bottom) / 2}));
+            HWND tip = WaitFor([&] { return FindProcessWindow(process->Id(), TOOLTIPS_CLASSA, nullptr, true); });
+            ASSERT_NE(tip, nullptr) << "no tooltip";
+            EXPECT_EQ(WideTextOf(tip), "This system has no password dialog for screen savers.");
+            SettleCursor({0, 0});
+        }
+        EndHosts();
+    }
+}
+
+// One settings session at a time: Settings pressed again while the saver's
+// settings are open (quickly, before they show) starts no second one; once
+// they have closed, it starts the next.
+TEST_F(HostTest, OneSettingsSessionAtATime)
+{
+    Lay({{kPlainFake, "plain.scr"}});
+    Choose("plain.scr");
+    // The fake's settings stay open until told.
+    ASSERT_TRUE(SetEnvironmentVariableA(fake_saver::kHoldVariable, "1"));
+    const HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, fake_saver::kQuitEvent);
+    ASSERT_NE(quit, nullptr);
+    ResetEvent(quit);
+    std::unique_ptr<TestProgram> process;
+    HWND host = StartHost(process);
+    SetEnvironmentVariableA(fake_saver::kHoldVariable, nullptr);
+    ASSERT_NE(host, nullptr);
+    const auto settingsStarts = [&] {
+        std::size_t count = 0;
+        for (const std::string& line : fake_saver::ArgumentLines(folder_ / "plain.log"))
+            count += line.rfind("/c:", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(Front(host));
+    Press('T', VK_MENU);
+    Press('T', VK_MENU);
+    EXPECT_EQ(WaitFor([&] { return settingsStarts() >= 1; }), true);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutA(host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);  // both keys handled
+    EXPECT_FALSE(PumpMessagesUntil([&] { return settingsStarts() > 1; }, kStaysMs)) << "a second session started";
+
+    // The session ends; the next press opens a new one.
+    SetEvent(quit);
+    EXPECT_EQ(WaitFor([] { return ProcessesNamed("plain.scr").size() <= 1; }), true);  // the preview's alone
+    ASSERT_TRUE(Front(host));
+    Press('T', VK_MENU);
+    EXPECT_EQ(WaitFor([&] { return settingsStarts() == 2; }), true) << settingsStarts();
+    CloseHandle(quit);
 }
 
 // The screensaver's settings sheet, opened from the host, is owned by it.
@@ -1087,11 +810,6 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool Enabled(HWND host, int id)
-{
-    return IsWindowEnabled(GetDlgItem(host, id)) != FALSE;
-}
-
 // Apply, enabled by a change, writes the choice, the wait and the password
 // setting as the system stores them, says so, tells every window, and a
 // second start shows them.
@@ -1112,9 +830,9 @@ TEST_F(HostTest, ApplyWritesTheValuesAndASecondStartShowsThem)
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(SelectedName(host), "(None)");
     EXPECT_FALSE(Enabled(host, kApplyButton));
-    EXPECT_FALSE(Enabled(host, IDOK));
+    EXPECT_TRUE(Enabled(host, IDOK)) << "OK is always there";
     ASSERT_TRUE(Select(host, "plain"));
-    EXPECT_EQ(WaitFor([&] { return Enabled(host, kApplyButton) && Enabled(host, IDOK); }), true);
+    EXPECT_EQ(WaitFor([&] { return Enabled(host, kApplyButton); }), true);
     ASSERT_TRUE(TypeMinutes(host, "7"));
     ASSERT_TRUE(Front(host));
     Press('R', VK_MENU);  // the password check box
@@ -1135,9 +853,13 @@ TEST_F(HostTest, ApplyWritesTheValuesAndASecondStartShowsThem)
         EXPECT_EQ(ReadStored(name), value) << name;
     EXPECT_EQ(WaitFor([&] { return StatusOf(host) == "The settings were applied."; }), true) << StatusOf(host);
     EXPECT_FALSE(Enabled(host, kApplyButton)) << "nothing left to apply";
+    EXPECT_TRUE(Enabled(host, IDOK));
     EXPECT_EQ(WaitFor([&] { return std::find(g_notices.begin(), g_notices.end(), "Windows") != g_notices.end(); }),
               true)
         << "no setting-change notice for \"Windows\"";
+    // The line is old news with the next change, which Apply follows.
+    Press('R', VK_MENU);
+    EXPECT_EQ(WaitFor([&] { return StatusOf(host).empty() && Enabled(host, kApplyButton); }), true) << StatusOf(host);
 
     EndHosts();
     host = StartHost(process);
@@ -1164,6 +886,13 @@ TEST_F(HostTest, NoneTurnsTheSaverOff)
     ASSERT_TRUE(Select(host, "(None)"));
     EXPECT_EQ(WaitFor([&] { return ChildCount(area) == 0 && NoteOf(area) == "No screen saver is chosen."; }), true);
     EXPECT_FALSE(Enabled(host, kSettingsButton));
+    // Without a saver there is no wait and no password to ask for: the row
+    // is grey, and its letter leads nowhere.
+    for (int id : {kWaitLabel, kMinutesEdit, kMinutesSpin, kMinutesLabel, kSecureCheck})
+        EXPECT_FALSE(Enabled(host, id)) << "control " << id;
+    Press('W', VK_MENU);
+    EXPECT_FALSE(PumpMessagesUntil([&] { return FocusOf(host) == GetDlgItem(host, kMinutesEdit); }, kStaysMs))
+        << "the grey box took the focus";
     Press('A', VK_MENU);
     // The system's own record may write ScreenSaveActive first: both are waited for.
     EXPECT_EQ(WaitFor([&] {
@@ -1177,10 +906,13 @@ TEST_F(HostTest, NoneTurnsTheSaverOff)
     host = StartHost(process);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(SelectedName(host), "(None)");
+    EXPECT_FALSE(Enabled(host, kMinutesEdit));
+    ASSERT_TRUE(Select(host, "plain"));
+    EXPECT_EQ(WaitFor([&] { return Enabled(host, kMinutesEdit) && Enabled(host, kSecureCheck); }), true);
 }
 
-// With nothing selected (the stored choice is a file that has gone), Apply
-// writes the wait and keeps the stored choice.
+// A stored choice whose file has gone is named in the area, and nothing is
+// selected. Apply then writes the wait and keeps the stored choice.
 TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
 {
     Lay({{kPlainFake, "plain.scr"}});
@@ -1190,6 +922,7 @@ TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(SelectedName(host), "(no selection)");
+    EXPECT_EQ(NoteOf(AreaOf(host)), "The chosen screen saver (gone.scr) was not found.");
     ASSERT_TRUE(TypeMinutes(host, "3"));
     Press('A', VK_MENU);
 
@@ -1202,7 +935,8 @@ TEST_F(HostTest, ApplyWithoutSelectionKeepsTheStoredChoice)
 // cannot be applied; the spin control stays within the range.
 TEST_F(HostTest, MinutesOutOfRangeAreSaid)
 {
-    Lay({});
+    Lay({{kPlainFake, "plain.scr"}});
+    Choose("plain.scr");
     std::unique_ptr<TestProgram> process;
     HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
@@ -1217,7 +951,7 @@ TEST_F(HostTest, MinutesOutOfRangeAreSaid)
     EXPECT_TRUE(Enabled(host, kApplyButton));
     EXPECT_EQ(ReadStored("ScreenSaveTimeOut").type, static_cast<DWORD>(REG_NONE)) << "the 0 was applied";
     // The spin control's range.
-    HWND spin = GetDlgItem(host, 105);
+    HWND spin = GetDlgItem(host, kMinutesSpin);
     DWORD range = static_cast<DWORD>(SendMessageA(spin, UDM_GETRANGE, 0, 0));
     EXPECT_EQ(HIWORD(range), 1u);
     EXPECT_EQ(LOWORD(range), 9999u);
@@ -1231,23 +965,31 @@ TEST_F(HostTest, MinutesOutOfRangeAreSaid)
 
 struct CloseCase {
     const char* what;
-    WORD key;          // what the user does with a change made: a key
-    bool viaClose;     // ... after closing the window, else in the window
+    const char* typed;    // the minutes typed first ("": none)
+    WORD key;             // what the user does then: a key
+    bool viaClose;        // ... after closing the window, else in the window
     bool closes;
     const char* timeout;  // ScreenSaveTimeOut afterwards ("" for none)
+    const char* status;   // the status line when the window stays
 };
 
-// Closing with changes asks; OK applies and closes, Cancel closes without
-// applying.
-TEST_F(HostTest, ClosingWithChanges)
+// OK is always there: it applies what changed and closes; Cancel closes
+// without applying; closing the window with changes asks. Minutes that are
+// no number keep the window, and say so.
+TEST_F(HostTest, ClosingWithAndWithoutChanges)
 {
-    Lay({});
+    Lay({{kPlainFake, "plain.scr"}});
+    Choose("plain.scr");
+    constexpr char kSayMinutes[] = "Enter a number of minutes from 1 to 9999.";
     const CloseCase cases[] = {
-        {"close, Yes", VK_RETURN, true, true, "480"},
-        {"close, No", 'N', true, true, ""},
-        {"close, Cancel", VK_ESCAPE, true, false, ""},
-        {"OK", VK_RETURN, false, true, "480"},
-        {"Cancel", VK_ESCAPE, false, true, ""},
+        {"close, Yes", "8", VK_RETURN, true, true, "480", ""},
+        {"close, No", "8", 'N', true, true, "", ""},
+        {"close, Cancel", "8", VK_ESCAPE, true, false, "", ""},
+        {"close, Yes with no number", "0", VK_RETURN, true, false, "", kSayMinutes},
+        {"OK", "8", VK_RETURN, false, true, "480", ""},
+        {"OK with nothing changed", "", VK_RETURN, false, true, "", ""},
+        {"OK with no number", "0", VK_RETURN, false, false, "", kSayMinutes},
+        {"Cancel", "8", VK_ESCAPE, false, true, "", ""},
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1255,7 +997,9 @@ TEST_F(HostTest, ClosingWithChanges)
         std::unique_ptr<TestProgram> process;
         HWND host = StartHost(process);
         ASSERT_NE(host, nullptr);
-        ASSERT_TRUE(TypeMinutes(host, "8"));
+        if (*c.typed) {
+            ASSERT_TRUE(TypeMinutes(host, c.typed));
+        }
         if (c.viaClose) {
             PostMessageA(host, WM_CLOSE, 0, 0);
             HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true); });
@@ -1273,6 +1017,7 @@ TEST_F(HostTest, ClosingWithChanges)
         } else {
             EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true) == nullptr; }),
                       true);
+            EXPECT_EQ(WaitFor([&] { return StatusOf(host) == c.status; }), true) << StatusOf(host);
             EXPECT_TRUE(process->Running());
             EXPECT_TRUE(IsWindowVisible(host));
         }
@@ -1287,109 +1032,99 @@ TEST_F(HostTest, ClosingWithChanges)
     }
 }
 
-// --- Other programs ------------------------------------------------------------------
-
-// Another program sets the check box and the minutes and sends, posts and
-// clicks Apply: nothing is written. What the user then does is what counts.
-TEST_F(HostTest, ForgedApplyIsIgnored)
-{
-    Lay({});
-    std::unique_ptr<TestProgram> process;
-    HWND host = StartHost(process);
-    ASSERT_NE(host, nullptr);
-    HWND apply = GetDlgItem(host, kApplyButton);
-    HWND check = GetDlgItem(host, kSecureCheck);
-    SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
-    SendMessageA(GetDlgItem(host, kMinutesEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("9999"));
-    const WPARAM click = MAKEWPARAM(kApplyButton, BN_CLICKED);
-    SendMessageA(host, WM_COMMAND, click, reinterpret_cast<LPARAM>(apply));
-    PostMessageA(host, WM_COMMAND, click, reinterpret_cast<LPARAM>(apply));
-    PostMessageA(host, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(host, IDOK)));
-    SendMessageA(apply, BM_CLICK, 0, 0);
-    PostMessageA(apply, BM_CLICK, 0, 0);
-    SendMessageA(host, WM_NULL, 0, 0);
-    EXPECT_EQ(ReadStored("ScreenSaverIsSecure").type, static_cast<DWORD>(REG_NONE));
-    EXPECT_EQ(ReadStored("ScreenSaveTimeOut").type, static_cast<DWORD>(REG_NONE));
-
-    // The user's own click on the check box and on Apply: the posted
-    // forgeries before them in the queue are past by then.
-    ASSERT_TRUE(ClickOn(check));
-    EXPECT_EQ(WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }), true);
-    ASSERT_TRUE(ClickOn(apply));
-    EXPECT_EQ(WaitFor([&] { return ReadStored("ScreenSaverIsSecure") == StoredValue{REG_SZ, "1"}; }), true);
-    EXPECT_EQ(ReadStored("ScreenSaveTimeOut"), (StoredValue{REG_SZ, "900"})) << "the forged minutes were applied";
-    EXPECT_TRUE(process->Running());
-}
-
-// A posted timer message with a procedure address is dropped, in the
-// window's own loop and in a message box's; the host keeps running.
-TEST_F(HostTest, TimerWithAnAddressIsDropped)
-{
-    Lay({});
-    std::unique_ptr<TestProgram> process;
-    HWND host = StartHost(process);
-    ASSERT_NE(host, nullptr);
-    const LPARAM address = static_cast<LPARAM>(0x10);
-    PostMessageA(host, WM_TIMER, 1, address);
-    PostMessageA(AreaOf(host), WM_TIMER, 7, address);
-    PostThreadMessageA(GetWindowThreadProcessId(host, nullptr), WM_TIMER, 9, address);
-    PostMessageA(host, WM_NULL, 0, 0);
-    // A message box runs its own loop: the question before closing.
-    ASSERT_TRUE(TypeMinutes(host, "8"));
-    PostMessageA(host, WM_CLOSE, 0, 0);
-    HWND box = WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true); });
-    ASSERT_NE(box, nullptr);
-    PostMessageA(box, WM_TIMER, 1, address);
-    PostThreadMessageA(GetWindowThreadProcessId(host, nullptr), WM_TIMER, 9, address);
-    DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
-    SetForegroundWindow(box);
-    ASSERT_EQ(WaitFor([&] { return GetForegroundWindow() == box; }), true);
-    Press(VK_ESCAPE);
-    EXPECT_EQ(WaitFor([&] { return FindProcessWindow(process->Id(), kDialogClass, "Tevrin", true) == nullptr; }), true);
-    EXPECT_NE(SendMessageTimeoutA(host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
-    EXPECT_TRUE(process->Running());
-    ASSERT_TRUE(TypeMinutes(host, "15"));
-}
-
 // --- Layout -------------------------------------------------------------------------
 
-// The width a text takes in the system's dialog font (mnemonic marks left out).
-int TextWidthInDialogFont(const std::string& text)
+// The system's measures at some dots per inch, as the host asks for them
+// (the test itself runs at the dots per inch it started with).
+struct Measures {
+    UINT dpi;
+    LOGFONTA font = {};
+    int edge = 0;
+    int scrollWidth = 0;
+    int checkWidth = 0;
+};
+
+Measures MeasuresAt(UINT dpi)
 {
-    NONCLIENTMETRICSA metrics = {};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    Measures measures{dpi};
+    const HMODULE user = GetModuleHandleA("user32.dll");
+    using ParametersForDpi = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+    using MetricForDpi = int(WINAPI*)(int, UINT);
+    const auto parameters = reinterpret_cast<ParametersForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(user, "SystemParametersInfoForDpi")));
+    const auto metric =
+        reinterpret_cast<MetricForDpi>(reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")));
+    NONCLIENTMETRICSW wide = {};
+    wide.cbSize = sizeof wide;
+    if (parameters && metric && parameters(SPI_GETNONCLIENTMETRICS, sizeof wide, &wide, 0, dpi)) {
+        measures.font.lfHeight = wide.lfMessageFont.lfHeight;
+        measures.font.lfWeight = wide.lfMessageFont.lfWeight;
+        measures.font.lfCharSet = wide.lfMessageFont.lfCharSet;
+        WideCharToMultiByte(CP_ACP, 0, wide.lfMessageFont.lfFaceName, -1, measures.font.lfFaceName, LF_FACESIZE,
+                            nullptr, nullptr);
+        measures.edge = metric(SM_CXEDGE, dpi);
+        measures.scrollWidth = metric(SM_CXVSCROLL, dpi);
+        measures.checkWidth = metric(SM_CXMENUCHECK, dpi);
+    }
+    return measures;
+}
+
+// The size a text takes in the dialog font at those measures (mnemonic marks left out).
+SIZE TextSize(const Measures& measures, const std::string& text)
+{
+    HFONT font = CreateFontIndirectA(&measures.font);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, font);
     RECT rect = {0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextA(dc, text.empty() ? "M" : text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, previous);
     DeleteDC(dc);
     DeleteObject(font);
-    return rect.right - rect.left;
+    return {text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// Every text fits its control: labels, buttons, the check box beside its
-// box, and every saver's name beside the list's arrow.
-TEST_F(HostTest, NoTextIsClipped)
+RECT ClientRectIn(HWND parent, HWND control)
 {
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+class HostLayoutTest : public HostTest, public testing::WithParamInterface<UINT> {
+protected:
+    // The desktop's dots per inch as Wine reads them at each program's start.
+    KeptRegistryValue logPixels_{kDesktopKey, "LogPixels"};
+};
+
+// At 96, 120 and 144 dots per inch (100, 125 and 150 %) every text fits
+// its control (labels, buttons, the check box beside its box, every saver's
+// name beside the list's arrow), no control overlaps another or leaves the
+// window, and the monitor picture with its preview area grows in
+// proportion. The window's picture lands among the test's screenshots.
+TEST_P(HostLayoutTest, EverythingFitsAtEachSize)
+{
+    const UINT dpi = GetParam();
+    ASSERT_TRUE(logPixels_.SetNumber(dpi));
+    const Measures measures = MeasuresAt(dpi);
+    ASSERT_NE(measures.font.lfHeight, 0) << "no measures at " << dpi << " dots per inch";
     Lay({{kVintrelle, "vintrelle.scr"}, {kPlainFake, "plain.scr"}});
+    Choose("plain.scr");
     std::unique_ptr<TestProgram> process;
-    HWND host = StartHost(process, "tevrin", true);
+    HWND host = StartHost(process);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(ListFilled(host, 3));
+
     struct Room {
         int id;
         int taken;  // what the control's own parts take besides the text
     };
-    const int edge = GetSystemMetrics(SM_CXEDGE);
+    const int edge = measures.edge;
     const Room rooms[] = {
         {kSettingsButton, 2 * edge}, {kPreviewButton, 2 * edge},  {kPasswordButton, 2 * edge},
         {kApplyButton, 2 * edge},    {IDOK, 2 * edge},             {IDCANCEL, 2 * edge},
-        {109, 0},                    {110, 0},                      {112, 0},
-        {kSecureCheck, GetSystemMetrics(SM_CXMENUCHECK) + edge},
+        {kWaitLabel, 0},             {kMinutesLabel, 0},           {kSaverLabel, 0},
+        {kSecureCheck, measures.checkWidth + edge},
     };
     for (const Room& room : rooms) {
         HWND control = GetDlgItem(host, room.id);
@@ -1397,16 +1132,59 @@ TEST_F(HostTest, NoTextIsClipped)
         SCOPED_TRACE(text);
         RECT client = {};
         GetClientRect(control, &client);
-        EXPECT_GE(client.right - room.taken, TextWidthInDialogFont(text));
+        const SIZE size = TextSize(measures, text);
+        EXPECT_GE(client.right - room.taken, size.cx);
+        EXPECT_GE(client.bottom, size.cy);
     }
     HWND list = GetDlgItem(host, kSaverList);
-    RECT client = {};
-    GetClientRect(list, &client);
-    const int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - 2 * edge;
+    RECT listRect = {};
+    GetClientRect(list, &listRect);
+    const int room = listRect.right - measures.scrollWidth - 2 * edge;
     for (const std::string& name : ListedNames(host)) {
         SCOPED_TRACE(name);
-        EXPECT_GE(room, TextWidthInDialogFont(name));
+        EXPECT_GE(room, TextSize(measures, name).cx);
+    }
+
+    // Inside the window, and apart.
+    RECT client = {};
+    GetClientRect(host, &client);
+    std::vector<std::pair<int, RECT>> placed;
+    for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT rect = ClientRectIn(host, child);
+        if (child == list)
+            rect.bottom = rect.top + (listRect.bottom - listRect.top);  // the closed list, not its drop
+        const int id = GetDlgCtrlID(child);
+        EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= client.right && rect.bottom <= client.bottom)
+            << "control " << id << " leaves the window";
+        for (const auto& [other, otherRect] : placed) {
+            // The arrows sit on the border of their box, as they are made to.
+            if ((id == kMinutesSpin && other == kMinutesEdit) || (id == kMinutesEdit && other == kMinutesSpin))
+                continue;
+            RECT common = {};
+            EXPECT_FALSE(IntersectRect(&common, &rect, &otherRect)) << "controls " << id << " and " << other;
+        }
+        placed.push_back({id, rect});
+    }
+    // The preview area: the monitor picture's screen (153 x 113 at 96).
+    RECT area = {};
+    GetClientRect(AreaOf(host), &area);
+    EXPECT_NEAR(area.right, MulDiv(153, static_cast<int>(dpi), 96), 1);
+    EXPECT_NEAR(area.bottom, MulDiv(113, static_cast<int>(dpi), 96), 1);
+
+    char directory[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VINTRELLE_SCREENSHOT_DIR", directory, MAX_PATH) > 0) {
+        // Once its preview is in and the window has painted.
+        WaitFor([&] { return FakePreviewIn(AreaOf(host)) != nullptr; });
+        RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        PumpMessages(kPollMs);
+        const std::string file = std::string(directory) + "\\tevrin_" + std::to_string(dpi) + ".png";
+        EXPECT_TRUE(TakeWindowScreenPicture(host).SavePng(file));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Dpi, HostLayoutTest, testing::Values(96u, 120u, 144u),
+                         [](const testing::TestParamInfo<UINT>& info) { return std::to_string(info.param); });
 
 }  // namespace

@@ -127,7 +127,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     int code = 0;
     if (option == 'p')
         code = Preview(instance, title, arguments + 1);
-    else if (option == 's' && quit && GetEnvironmentVariableA(fake_saver::kHoldVariable, nullptr, 0) > 0)
+    else if ((option == 's' || option == 'c') && quit &&
+             GetEnvironmentVariableA(fake_saver::kHoldVariable, nullptr, 0) > 0)
         WaitForSingleObject(quit, fake_saver::kLongestStayMs);
     if (quit)
         CloseHandle(quit);

@@ -21,8 +21,9 @@
 //                  late      makes its preview only once the event
 //                            kShowEvent is set (as a saver that shows its
 //                            demo first); it ends with 1 if that never comes
-//   /s           ends at once with 0; with kHoldVariable set, it stays until
-//                the event kQuitEvent is set, as a running saver does
+//   /s, /c       end at once with 0; with kHoldVariable set, they stay
+//                until the event kQuitEvent is set, as a running saver or
+//                its open settings do
 //   anything else ends at once with 0.
 // How long it lives: whatever it waits for, it ends by itself after
 // kLongestStayMs, so a fake that a test missed does not stay behind.
