@@ -30,6 +30,9 @@ public:
 private:
     void Reload();
     void LookAtPointer();
+    void StartFromCorner(int corner);
+    void NoteQuietTurn(int corner, const Conditions& conditions);
+    void End(const char* why);
     bool SaverRuns();
     Conditions FindConditions(std::uint8_t setting);
     void UpdatePolling(std::uint8_t setting);
@@ -46,6 +49,7 @@ private:
     MouseWatch mouse_;
     bool hooked_ = false;
     AgentSettings settings_;
+    bool settingsRead_ = false;
     std::vector<Box> monitors_;
     Visit visit_;
     Pause pause_;
@@ -54,6 +58,7 @@ private:
     std::string missingSaver_;  // the chosen saver's path when its file is not there (said once)
     UINT taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
     bool dwellCounted_ = false;  // this visit's dwell has been counted
+    bool holdSaid_ = false;      // this visit's first hold is in the log
     LONG arrivals_ = 0;
     LONG dwells_ = 0;
     LONG starts_ = 0;
