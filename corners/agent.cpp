@@ -119,10 +119,12 @@ void Agent::Start()
 void Agent::Reload()
 {
     AgentSettings read = ReadAgentSettings();
-    if (!settingsRead_)
+    if (!settingsRead_) {
         Log("started; " + DescribeSettings(read));
-    for (const std::string& line : settingsRead_ ? SettingsChanges(settings_, read) : std::vector<std::string>())
-        Log(line);
+    } else {
+        for (const std::string& line : SettingsChanges(settings_, read))
+            Log(line);
+    }
     settings_ = std::move(read);
     settingsRead_ = true;
     monitors_ = Monitors();

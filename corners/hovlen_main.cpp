@@ -168,12 +168,12 @@ int RunAgent(StartLock& lock, bool openSettings)
 
 // The running agent opens its settings window, in front: this start came
 // from the user, so it may hand the agent the right to take the foreground.
-int OpenRunningSettings(HWND agent)
+bool OpenRunningSettings(HWND agent)
 {
     DWORD processId = 0;
     GetWindowThreadProcessId(agent, &processId);
     AllowSetForegroundWindow(processId);
-    return PostMessageA(agent, kSettingsMessage, 0, 0);
+    return PostMessageA(agent, kSettingsMessage, 0, 0) != 0;
 }
 
 int Start(Command command)
