@@ -120,7 +120,15 @@ void Agent::Start()
 
 void Agent::Reload()
 {
-    settings_ = ReadAgentSettings();
+    AgentSettings read = ReadAgentSettings();
+    if (!settingsRead_) {
+        Log("started; " + DescribeSettings(read));
+    } else {
+        for (const std::string& line : SettingsChanges(settings_, read))
+            Log(line);
+    }
+    settings_ = std::move(read);
+    settingsRead_ = true;
     ReadMonitors();
     ++reloads_;
     const bool missing = !settings_.saverPath.empty() && !IsFile(settings_.saverPath);
@@ -187,29 +195,67 @@ void Agent::LookAtPointer()
     const std::uint32_t dwellLeft = visit_.corner == kNoCorner ? 0 : DwellLeft(visit_, look.nowMs, look.dwellMs);
     if (dwellLeft > 0)
         SetTimer(window_, kDwellTimer, dwellLeft + 1, nullptr);
-    if (visit_.corner != before.corner || visit_.sinceMs != before.sinceMs)
+    if (visit_.corner != before.corner || visit_.sinceMs != before.sinceMs) {
         dwellCounted_ = false;
+        holdSaid_ = false;
+    }
     if (visit_.corner != kNoCorner && !dwellCounted_ && dwellLeft == 0) {
         dwellCounted_ = true;
         ++dwells_;
     }
     switch (decision.action) {
     case Action::kStartSaver:
-        if (!settings_.saverPath.empty() && IsFile(settings_.saverPath)) {  // a missing file is said once at the reading
-            if (OwnedHandle started = StartSaver(settings_.saverPath, "/s")) {
-                saver_ = std::move(started);
-                ++starts_;
-            }
-        }
+        StartFromCorner(visit_.corner);
         break;
     case Action::kHoldOff:
-        if (IdleMs() >= kHoldOffIdleMs && NudgeIdleTime())
+        if (IdleMs() >= kHoldOffIdleMs && NudgeIdleTime()) {
             ++holds_;
+            if (!holdSaid_)
+                Log(CornerLine(visit_.corner, CornerEvent::kHoldsOff));
+            holdSaid_ = true;
+        }
         break;
     case Action::kNothing:
+        if (look.setting == CORNER_NOW && visit_.done &&
+            !(before.done && before.corner == visit_.corner && before.sinceMs == visit_.sinceMs))
+            NoteQuietTurn(visit_.corner, look.conditions);  // this visit's turn came on this look
         break;
     }
     UpdatePolling(look.setting);
+}
+
+void Agent::StartFromCorner(int corner)
+{
+    const std::string& path = settings_.saverPath;
+    if (path.empty()) {
+        Log(CornerLine(corner, CornerEvent::kNoSaver));
+        return;
+    }
+    if (!IsFile(path)) {
+        Log(CornerLine(corner, CornerEvent::kSaverMissing, path));
+        return;
+    }
+    if (OwnedHandle started = StartSaver(path, "/s")) {  // a start that failed is said by StartSaver
+        saver_ = std::move(started);
+        ++starts_;
+        Log(CornerLine(corner, CornerEvent::kStarted, path, GetProcessId(saver_.Get())));
+    }
+}
+
+// A Now corner whose turn passed while something held it: said, so that a
+// user who finds nothing started can read why. A running saver is no news.
+void Agent::NoteQuietTurn(int corner, const Conditions& conditions)
+{
+    if (conditions.paused)
+        Log(CornerLine(corner, CornerEvent::kWaitsPaused));
+    else if (!conditions.saverRuns && conditions.fullScreenInFront && conditions.quietInFullScreen)
+        Log(CornerLine(corner, CornerEvent::kWaitsFullScreen));
+}
+
+void Agent::End(const char* why)
+{
+    Log(std::string("ended: ") + why);
+    DestroyWindow(window_);
 }
 
 void Agent::UpdatePolling(std::uint8_t setting)
@@ -263,7 +309,7 @@ void Agent::OnMenu(WORD command)
             StartSaver(settings_.saverPath, "/c");
         break;
     case kMenuExit:
-        DestroyWindow(window_);
+        End("Exit was chosen in its menu");
         break;
     default:
         break;
@@ -287,6 +333,9 @@ LRESULT Agent::StatusValue(WPARAM which)
     case kStatusIconSum: return static_cast<LRESULT>(tray_.ShownIconSum());
     case kStatusPolling: return polling_ ? 1 : 0;
     case kStatusSettingsOpen: return SettingsWindow() ? 1 : 0;
+    case kStatusIdentity: return kAgentIdentity;
+    case kStatusSettingsClipped: return SettingsClippedControls();
+    case kStatusSettingsDpi: return static_cast<LRESULT>(SettingsDpi());
     default: return 0;
     }
 }
@@ -339,14 +388,18 @@ LRESULT Agent::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         return 0;  // the menu answers by value; a command in the queue came from someone else
     case kExitMessage:
+        End("asked to exit");
+        return 0;
     case WM_CLOSE:
-        DestroyWindow(window_);
+        End("asked to close");
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        if (wParam)
+        if (wParam) {
+            Log("ended: the session ends");
             tray_.Hide();
+        }
         return 0;
     case WM_DESTROY:
         KillTimer(window_, kPollTimer);

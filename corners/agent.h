@@ -31,6 +31,9 @@ private:
     void Reload();
     void ReadMonitors();
     void LookAtPointer();
+    void StartFromCorner(int corner);
+    void NoteQuietTurn(int corner, const Conditions& conditions);
+    void End(const char* why);
     bool SaverRuns();
     Conditions FindConditions(std::uint8_t setting);
     void UpdatePolling(std::uint8_t setting);
@@ -47,6 +50,7 @@ private:
     MouseWatch mouse_;
     bool hooked_ = false;
     AgentSettings settings_;
+    bool settingsRead_ = false;
     std::vector<HardCorner> hardCorners_;  // of the monitors as last read
     Visit visit_;
     Pause pause_;
@@ -55,6 +59,7 @@ private:
     std::string missingSaver_;  // the chosen saver's path when its file is not there (said once)
     UINT taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
     bool dwellCounted_ = false;  // this visit's dwell has been counted
+    bool holdSaid_ = false;      // this visit's first hold is in the log
     LONG arrivals_ = 0;
     LONG dwells_ = 0;
     LONG starts_ = 0;

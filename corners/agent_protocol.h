@@ -2,15 +2,27 @@
 // on: names, messages and the agent's own registry values.
 #pragma once
 
+#include "corners/agent_rules.h"  // the tray menu's commands
+
 #include <windows.h>
 
 namespace corners {
 
 // The agent's hidden top-level window (top-level, so that it hears the
-// system's setting and display broadcasts) and the mutex that makes it one
-// per session.
+// system's setting and display broadcasts). An agent is found by this
+// window answering kStatusIdentity with kAgentIdentity, never by a named
+// object: any program can create a name first, and a name says nothing
+// about whether an agent answers behind it.
 constexpr char kAgentClass[] = "VintrelleHovlenAgent";
-constexpr char kAgentMutex[] = "Local\\VintrelleHovlenAgent";
+constexpr LONG kAgentIdentity = 0x486F766C;  // "Hovl"
+// Taken while a start looks for a running agent and makes its window, so
+// that two starts at once (the machine's and the user's logon entries)
+// make one agent. It only orders starts: one that cannot have it within
+// kStartLockCapMs (another program holds it) starts all the same.
+constexpr char kStartLock[] = "Local\\VintrelleHovlenAgent";
+constexpr DWORD kStartLockCapMs = 3000;
+// How long a window of the class may take to say that it is an agent.
+constexpr UINT kIdentityCapMs = 2000;
 
 // Messages the agent takes from anyone. None carries a pointer, and each is
 // harmless whoever sends it.
@@ -39,16 +51,9 @@ enum Status : WPARAM {
     kStatusIconSum,     // a checksum of the icon's pixels as shown
     kStatusPolling,     // 1 while the agent looks at the pointer on a timer
     kStatusSettingsOpen,  // 1 while the settings window is open
-};
-
-// The tray menu's commands. The menu answers them as values: the agent takes
-// no WM_COMMAND from its queue or from another thread.
-enum MenuCommand : WORD {
-    kMenuPause = 100,
-    kMenuSettings = 101,  // the chosen screensaver's own settings
-    kMenuExit = 102,
-    kMenuMissingSaver = 103,
-    kMenuHotCorners = 104,  // the agent's settings window
+    kStatusIdentity,      // kAgentIdentity: this window is an agent's
+    kStatusSettingsClipped,  // controls of the open settings window whose text does not fit them
+    kStatusSettingsDpi,   // the DPI the open settings window is laid out for
 };
 
 // The agent's own settings, under HKEY_CURRENT_USER.

@@ -101,7 +101,8 @@ bool InstallAtLogon(const std::string& agentPath)
         key.Detach();  // whatever a failed call left there is no key
         return false;
     }
-    const std::string command = "\"" + agentPath + "\"";
+    // The quiet start: a second agent started at logon opens nothing.
+    const std::string command = "\"" + agentPath + "\" /start";
     return RegSetValueExA(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                           static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS;
 }

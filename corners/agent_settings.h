@@ -1,19 +1,14 @@
 // What the hot-corner agent reads from the current user's registry.
 #pragma once
 
+#include "corners/agent_rules.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
 namespace corners {
-
-struct AgentSettings {
-    std::uint8_t corners[4] = {};  // Default, Now or Never, in corner order
-    std::string saverPath;         // the chosen screensaver; empty: none chosen
-    std::uint32_t dwellMs = 0;
-    bool quietInFullScreen = true;
-};
 
 // "Mouse Corners" of the framework's key, "SCRNSAVE.EXE" of the desktop's
 // and the agent's own values.
@@ -24,8 +19,8 @@ AgentSettings ReadAgentSettings();
 // were written. The chosen saver is the system's and is not written.
 bool WriteAgentSettings(const AgentSettings& settings);
 
-// Adds or removes the agent's start at logon; true when the registry took it
-// (removing a start that is not there succeeds).
+// Adds or removes the agent's start at logon ("<path>" /start); true when
+// the registry took it (removing a start that is not there succeeds).
 bool InstallAtLogon(const std::string& agentPath);
 bool UninstallAtLogon();
 

@@ -193,6 +193,8 @@ Command ParseCommand(std::string_view arguments)
         return Command::kUninstall;
     if (SameWord(word, "settings"))
         return Command::kSettings;
+    if (SameWord(word, "start"))
+        return Command::kStart;
     return Command::kUnknown;
 }
 

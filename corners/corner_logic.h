@@ -162,9 +162,10 @@ constexpr unsigned kWmTimer = 0x0113;
 bool DropBeforeDispatch(unsigned message, std::uintptr_t lParam, bool toAgentWindow);
 
 // The command line of hovlen.exe.
-enum class Command { kRun, kExit, kInstall, kUninstall, kSettings, kUnknown };
+enum class Command { kRun, kExit, kInstall, kUninstall, kSettings, kStart, kUnknown };
 // The first word after the program name: "/exit", "-EXIT", "/install",
-// "/uninstall", "/settings", nothing for a plain run; anything else is unknown.
+// "/uninstall", "/settings", "/start" (the quiet start of logon and the
+// installer), nothing for a plain run; anything else is unknown.
 Command ParseCommand(std::string_view arguments);
 
 // Exit codes of hovlen.exe.

@@ -3,10 +3,13 @@
 // page (or its own settings window) sets: a Now corner starts the chosen
 // screensaver, a Never corner keeps the system's idle time short while the
 // pointer is parked there. It changes no system setting, so nothing needs
-// putting back when it ends. This file is the program: its command line and
-// the agent's message loop.
+// putting back when it ends. This file is the program: its command line,
+// its start, and the agent's message loop.
 #include "corners/agent.h"
+#include "corners/agent_end.h"
+#include "corners/agent_find.h"
 #include "corners/agent_protocol.h"
+#include "corners/agent_rules.h"
 #include "corners/agent_settings.h"
 #include "corners/corner_logic.h"
 #include "corners/settings_window.h"
@@ -21,8 +24,6 @@ namespace {
 
 using namespace corners;
 
-constexpr DWORD kExitWaitMs = 10000;  // "/exit" waits this long for the agent to end
-
 HINSTANCE g_instance = nullptr;
 // The agent's window and its handler, known to this thread from its own
 // memory: nothing is read back from the window's longs.
@@ -30,6 +31,23 @@ HWND g_agentWindow = nullptr;
 Agent* g_agent = nullptr;
 // Set by the agent's own WM_DESTROY: a WM_QUIT from anyone else ends nothing.
 bool g_ending = false;
+
+// Nothing is loaded or started from the folder the agent happened to be
+// started in (a download folder, a share): libraries come from the system
+// folder and the program's own, and the working folder, which every saver
+// the agent starts inherits, is the system folder.
+void KeepToSafePlaces()
+{
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const auto setDirectories = reinterpret_cast<SetDirectories>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+        SetDllDirectoryA("");  // a system without it: at least not the working folder
+    char system[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        SetCurrentDirectoryA(system);
+}
 
 bool ToAgentWindow(HWND window)
 {
@@ -69,14 +87,37 @@ LRESULT CALLBACK AgentWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return result;
 }
 
-int RunAgent()
-{
-    const OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kAgentMutex));
-    if (!mutex)
-        return kExitFailed;
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
-        return kExitAlreadyRunning;
+// Orders starts that come at once (the machine's and the user's logon
+// entries): the second looks for an agent only after the first has made its
+// window. Another program may hold the lock; after the cap the start goes
+// on without it, since what decides is an agent's answer, not the lock.
+class StartLock {
+public:
+    StartLock() : mutex_(CreateMutexA(nullptr, FALSE, kStartLock))
+    {
+        if (!mutex_)
+            return;
+        const DWORD waited = WaitForSingleObject(mutex_.Get(), kStartLockCapMs);
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~StartLock() { Release(); }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
 
+    void Release()
+    {
+        if (held_)
+            ReleaseMutex(mutex_.Get());
+        held_ = false;
+    }
+
+private:
+    OwnedHandle mutex_;
+    bool held_ = false;
+};
+
+int RunAgent(StartLock& lock, bool openSettings)
+{
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = AgentWindowProc;
     windowClass.hInstance = g_instance;
@@ -93,7 +134,11 @@ int RunAgent()
     auto agent = std::make_unique<Agent>(window, g_instance);
     g_agentWindow = window;
     g_agent = agent.get();
+    // From here the window answers: the next start finds this agent.
+    lock.Release();
     agent->Start();
+    if (openSettings)
+        PostMessageA(window, kSettingsMessage, 0, 0);
     MSG message;
     int result = kExitOk;
     while (true) {
@@ -121,42 +166,32 @@ int RunAgent()
     return result;
 }
 
-// "/settings": the running agent opens its window; without one, this process
-// shows it until it is closed.
-int ShowSettings()
+// The running agent opens its settings window, in front: this start came
+// from the user, so it may hand the agent the right to take the foreground.
+bool OpenRunningSettings(HWND agent)
 {
-    if (HWND agent = FindWindowA(kAgentClass, nullptr))
-        return PostMessageA(agent, kSettingsMessage, 0, 0) ? kExitOk : kExitFailed;
-    const Owned<HHOOK, UnhookWindowsHookEx> filter(
-        SetWindowsHookExA(WH_GETMESSAGE, QueueFilter, nullptr, GetCurrentThreadId()));
-    if (!OpenSettingsWindow(g_instance, nullptr, 0))
-        return kExitFailed;
-    MSG message;
-    while (HWND settings = SettingsWindow()) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-        if (got == -1)
-            return kExitFailed;
-        if (got == 0 || Drop(message) || IsDialogMessageA(settings, &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return kExitOk;
-}
-
-int EndRunningAgent()
-{
-    HWND agent = FindWindowA(kAgentClass, nullptr);
-    if (!agent)
-        return kExitNoAgent;
     DWORD processId = 0;
     GetWindowThreadProcessId(agent, &processId);
-    const OwnedHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (!PostMessageA(agent, kExitMessage, 0, 0))
-        return kExitFailed;
-    if (process && WaitForSingleObject(process.Get(), kExitWaitMs) != WAIT_OBJECT_0)
-        return kExitFailed;
-    return kExitOk;
+    AllowSetForegroundWindow(processId);
+    return PostMessageA(agent, kSettingsMessage, 0, 0) != 0;
+}
+
+int Start(Command command)
+{
+    StartLock lock;
+    HWND running = FindRunningAgent();
+    const StartPlan plan = PlanStart(command, running != nullptr);
+    switch (plan.step) {
+    case StartStep::kBecomeAgent:
+        return RunAgent(lock, false);
+    case StartStep::kBecomeAgentWithSettings:
+        return RunAgent(lock, true);
+    case StartStep::kOpenRunningSettings:
+        return OpenRunningSettings(running) ? plan.exitCode : kExitFailed;
+    case StartStep::kLeaveRunning:
+        break;
+    }
+    return plan.exitCode;
 }
 
 std::string AgentPath()
@@ -187,17 +222,19 @@ const char* Arguments(const char* line)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     g_instance = instance;
-    switch (ParseCommand(Arguments(GetCommandLineA()))) {
+    KeepToSafePlaces();
+    const Command command = ParseCommand(Arguments(GetCommandLineA()));
+    switch (command) {
     case Command::kRun:
-        return RunAgent();
+    case Command::kStart:
+    case Command::kSettings:
+        return Start(command);
     case Command::kExit:
-        return EndRunningAgent();
+        return EndRunningAgents();
     case Command::kInstall:
         return InstallAtLogon(AgentPath()) ? kExitOk : kExitFailed;
     case Command::kUninstall:
         return UninstallAtLogon() ? kExitOk : kExitFailed;
-    case Command::kSettings:
-        return ShowSettings();
     case Command::kUnknown:
         break;
     }

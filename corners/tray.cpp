@@ -129,17 +129,12 @@ WORD Tray::ChooseFromMenu(const MenuState& state)
     const OwnedMenu menu(CreatePopupMenu());
     if (!menu)
         return 0;
-    if (!state.missingSaver.empty()) {
-        const std::string note = "Screensaver not found: " + state.missingSaver;
-        AppendMenuA(menu.Get(), MF_STRING | MF_GRAYED, kMenuMissingSaver, note.c_str());
-        AppendMenuA(menu.Get(), MF_SEPARATOR, 0, nullptr);
+    for (const MenuItem& item : TrayMenu(state)) {
+        if (item.command == 0)
+            AppendMenuA(menu.Get(), MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuA(menu.Get(), MF_STRING | (item.greyed ? MF_GRAYED : 0), item.command, item.text.c_str());
     }
-    AppendMenuA(menu.Get(), MF_STRING, kMenuPause, state.paused ? "&Resume" : "&Pause for 1 hour");
-    AppendMenuA(menu.Get(), MF_STRING, kMenuHotCorners, "Hot &corners...");
-    AppendMenuA(menu.Get(), MF_STRING | (state.saverChosen && state.missingSaver.empty() ? 0 : MF_GRAYED),
-                kMenuSettings, "&Settings...");
-    AppendMenuA(menu.Get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu.Get(), MF_STRING, kMenuExit, "E&xit");
     POINT at{};
     GetCursorPos(&at);
     // The menu closes when the user clicks elsewhere only if its owner is in front.

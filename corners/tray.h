@@ -3,6 +3,7 @@
 // ends.
 #pragma once
 
+#include "corners/agent_rules.h"
 #include "framework/owned.h"
 
 #include <windows.h>
@@ -11,13 +12,6 @@
 #include <string>
 
 namespace corners {
-
-// What the menu offers at the moment it opens.
-struct MenuState {
-    bool paused = false;
-    bool saverChosen = false;
-    std::string missingSaver;  // the chosen saver's path when its file is not there
-};
 
 class Tray {
 public:

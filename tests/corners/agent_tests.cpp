@@ -12,6 +12,7 @@
 #include "config/monitor_control.h"
 #include "framework/framework_state.h"
 #include "framework/mode_callbacks.h"
+#include "framework/owned.h"
 #include "resources/zorvik_res.h"
 #include "support/fake_saver.h"
 #include "support/named_rows.h"
@@ -277,13 +278,14 @@ protected:
         saver_.Set(REG_SZ, path.c_str(), static_cast<DWORD>(path.size() + 1));
     }
 
-    // Starts hovlen.exe and waits until its window answers, with the settings read.
-    void StartAgent()
+    // Starts hovlen.exe (with `arguments`, in `folder`) and waits until its
+    // window answers, with the settings read.
+    void StartAgent(const std::string& arguments = {}, const std::string& folder = {})
     {
-        agentProcess_ = std::make_unique<ProgramRun>(BesideProgram("hovlen.exe"));
+        agentProcess_ = std::make_unique<ProgramRun>(BesideProgram("hovlen.exe"), arguments, folder);
         ASSERT_TRUE(agentProcess_->Started());
         ASSERT_TRUE(WaitUntil([&] {
-            agent_ = FindWindowA(kAgentClass, nullptr);
+            agent_ = FindProcessWindow(agentProcess_->Id(), kAgentClass, nullptr);
             return agent_ && Status(kStatusReloads) >= 1;
         })) << "the agent's window did not come";
     }
@@ -361,6 +363,26 @@ protected:
     void WaitForTheSaverToEnd() const
     {
         ASSERT_TRUE(WaitUntil([&] { return Status(kStatusSaverRuns) == 0; })) << "the saver did not end";
+    }
+
+    // The texts of the agent's log, without their times.
+    std::vector<std::string> LogTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : FileLines(agentLog_)) {
+            const size_t at = line.find("hovlen: ");
+            texts.push_back(at == std::string::npos ? line : line.substr(at + 8));
+        }
+        return texts;
+    }
+
+    // Every message the agent was posted before this call has been taken:
+    // one more is posted, and its effect awaited.
+    void AgentTookItsQueue() const
+    {
+        const LONG reloads = Status(kStatusReloads);
+        PostMessageA(agent_, kReloadMessage, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; })) << "the agent stopped answering";
     }
 
     // The arguments of each start of the fake saver.
@@ -700,16 +722,17 @@ struct StoredRow {
     std::string cornersData;  // as stored, terminator included for text
     const char* saver;        // beside this program; null: none chosen
     bool starts;
-    size_t logLines;          // what the agent's log says about it
+    const char* logSays;      // what the log says the corner did; null: nothing
 };
 
 const StoredRow kStoredRows[] = {
-    {"TextNowCorner", REG_SZ, std::string("Y---", 5), "fake_saver.exe", true, 0},
-    {"CornersStoredAsNumber", REG_DWORD, "YYYY", "fake_saver.exe", false, 0},
-    {"CornersTooLong", REG_SZ, std::string("YYYYY", 6), "fake_saver.exe", false, 0},
-    {"CornersAsBinary", REG_BINARY, std::string("Y---", 5), "fake_saver.exe", false, 0},
-    {"NoSaverChosen", REG_SZ, std::string("Y---", 5), nullptr, false, 0},
-    {"SaverFileMissing", REG_SZ, std::string("Y---", 5), "no such saver.scr", false, 1},
+    {"TextNowCorner", REG_SZ, std::string("Y---", 5), "fake_saver.exe", true, "top-left corner: started \""},
+    {"CornersStoredAsNumber", REG_DWORD, "YYYY", "fake_saver.exe", false, nullptr},
+    {"CornersTooLong", REG_SZ, std::string("YYYYY", 6), "fake_saver.exe", false, nullptr},
+    {"CornersAsBinary", REG_BINARY, std::string("Y---", 5), "fake_saver.exe", false, nullptr},
+    {"NoSaverChosen", REG_SZ, std::string("Y---", 5), nullptr, false, "top-left corner: No screen saver is chosen"},
+    {"SaverFileMissing", REG_SZ, std::string("Y---", 5), "no such saver.scr", false,
+     "top-left corner: Screen saver not found: "},
 };
 
 class StoredTest : public AgentTest, public testing::WithParamInterface<StoredRow> {};
@@ -732,10 +755,23 @@ TEST_P(StoredTest, TwoVisitsToTheTopLeftCorner)
         EXPECT_TRUE(WaitForSaverStarts(2));
     }
     EXPECT_EQ(SaverStarts().size(), row.starts ? 2u : 0u);
-    // Said once in the log, however often the corner is tried; never in a box.
-    EXPECT_EQ(FileLines(agentLog_).size(), row.logLines);
-    if (row.logLines > 0) {
-        EXPECT_NE(FileLines(agentLog_)[0].find("no such saver.scr"), std::string::npos) << FileLines(agentLog_)[0];
+    // Said in the log (each start, since each is another process; a corner
+    // that found nothing to start once, however often it is tried), never in a box.
+    std::vector<std::string> said;
+    for (const std::string& text : LogTexts()) {
+        if (text.rfind("top-left corner: ", 0) == 0)
+            said.push_back(text);
+    }
+    if (!row.logSays) {
+        EXPECT_EQ(said, Lines()) << "a corner acted";
+    } else {
+        ASSERT_EQ(said.size(), row.starts ? 2u : 1u) << testing::PrintToString(LogTexts());
+        for (const std::string& text : said) {
+            EXPECT_EQ(text.rfind(row.logSays, 0), 0u) << text;
+            if (row.saver) {
+                EXPECT_NE(text.find(row.saver), std::string::npos) << text;
+            }
+        }
     }
     EXPECT_EQ(FindProcessWindow(agentProcess_->Id(), "#32770", nullptr), nullptr);
 }
@@ -812,7 +848,7 @@ TEST_F(AgentTest, CommandLinesAndTheirExitCodes)
     EXPECT_EQ(FindWindowA(kAgentClass, nullptr), nullptr);
 
     StartAgent();
-    EXPECT_EQ(RunBeside("hovlen.exe", ""), kExitAlreadyRunning);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/start"), kExitAlreadyRunning);
     EXPECT_EQ(Status(kStatusReloads), 1) << "the first agent goes on";
 
     EXPECT_EQ(RunBeside("hovlen.exe", "/install"), kExitOk);
@@ -822,9 +858,10 @@ TEST_F(AgentTest, CommandLinesAndTheirExitCodes)
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExA(key, kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &size),
               ERROR_SUCCESS);
+    // The quiet start: one at logon beside the machine's own opens nothing.
     std::string quoted(1, '"');
     quoted += BesideProgram("hovlen.exe");
-    quoted += '"';
+    quoted += "\" /start";
     EXPECT_EQ(std::string(stored), quoted);
     EXPECT_EQ(RunBeside("hovlen.exe", "/uninstall"), kExitOk);
     EXPECT_EQ(RegQueryValueExA(key, kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
@@ -834,6 +871,157 @@ TEST_F(AgentTest, CommandLinesAndTheirExitCodes)
     EXPECT_EQ(StopAgent(), kExitOk);
     EXPECT_EQ(FindWindowA(kAgentClass, nullptr), nullptr);
     EXPECT_EQ(RunBeside("hovlen.exe", "/exit"), kExitNoAgent);
+}
+
+// --- The log -------------------------------------------------------------------------
+
+// The start with the settings in force, a corner that started the saver,
+// each setting that changed, a Never corner holding the saver off, and the
+// end, in that order.
+TEST_F(AgentTest, LogSaysTheStartEachChangeEachCornerAndTheEnd)
+{
+    SetCorners("Y---");
+    StartAgent();
+    VisitForTheDwell(0);
+    ASSERT_TRUE(WaitForSaverStarts(1));
+    WaitForTheSaverToEnd();
+    SetCorners("-N--");
+    const LONG reloads = Status(kStatusReloads);
+    EXPECT_EQ(CallLibrary("Screen_Saver_Changed"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusReloads) > reloads; }));
+    PutPointer(1);
+    ASSERT_TRUE(WaitUntil([&] { return Status(kStatusHolds) > 0; }, 20000)) << "the saver was not held off";
+    PutPointer(kNone);
+    EXPECT_EQ(StopAgent(), kExitOk);
+
+    std::string saver(1, '"');
+    saver += BesideProgram("fake_saver.exe");
+    saver += '"';
+    // Each line as it begins: the saver's process number differs from run to run.
+    const Lines expected = {
+        "started; corners top-left Now, top-right Default, bottom-right Default, bottom-left Default; dwell 250 ms; "
+        "Now corners wait while a full-screen program is in front on; screen saver " + saver,
+        "top-left corner: started " + saver + " /s (process ",
+        "settings changed: top-left corner Default (was Now)",
+        "settings changed: top-right corner Never (was Default)",
+        "top-right corner: holds the screen saver off while the pointer stays",
+        "ended: asked to exit",
+    };
+    const Lines said = LogTexts();
+    bool same = said.size() == expected.size();
+    for (size_t i = 0; same && i < said.size(); ++i)
+        same = said[i].rfind(expected[i], 0) == 0;
+    EXPECT_TRUE(same) << "said:\n" << testing::PrintToString(said) << "\nexpected:\n"
+                      << testing::PrintToString(expected);
+}
+
+// --- What other programs may do to the agent's start ---------------------------
+
+// A window of the agent's class that is no agent: it answers nothing.
+class SquattingWindow {
+public:
+    SquattingWindow()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = kAgentClass;
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kAgentClass, "Squatter", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    }
+    ~SquattingWindow()
+    {
+        if (window_)
+            DestroyWindow(window_);
+    }
+    SquattingWindow(const SquattingWindow&) = delete;
+    SquattingWindow& operator=(const SquattingWindow&) = delete;
+    bool Made() const { return window_ != nullptr; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+struct SquatRow {
+    const char* name;
+    std::function<std::shared_ptr<void>()> squat;  // what the neighbour holds, for the test's life
+};
+
+const SquatRow kSquatRows[] = {
+    // The name an agent once took to say that it ran, made and held by
+    // another program before any agent starts.
+    {"HeldNamedMutex",
+     [] {
+         HANDLE mutex = CreateMutexA(nullptr, TRUE, "Local\\VintrelleHovlenAgent");
+         EXPECT_NE(mutex, nullptr);
+         return std::shared_ptr<void>(mutex, [](HANDLE held) { CloseHandle(held); });
+     }},
+    {"WindowOfTheAgentsClass",
+     [] {
+         auto window = std::make_shared<SquattingWindow>();
+         EXPECT_TRUE(window->Made());
+         return std::static_pointer_cast<void>(window);
+     }},
+};
+
+class SquatTest : public AgentTest, public testing::WithParamInterface<SquatRow> {};
+
+TEST_P(SquatTest, NeitherStopsTheAgentNorPassesForOne)
+{
+    const std::shared_ptr<void> held = GetParam().squat();
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 0) << "an agent is said to run where none does";
+    EXPECT_EQ(CallLibrary("Screen_Saver_Changed"), 0);
+    StartAgent();
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 1);
+    EXPECT_EQ(RunBeside("hovlen.exe", "/start"), kExitAlreadyRunning) << "a second agent started";
+    EXPECT_EQ(StopAgent(), kExitOk);
+    EXPECT_EQ(CallLibrary("System_Agent_Detect"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Neighbours, SquatTest, testing::ValuesIn(kSquatRows), RowName<SquatRow>);
+
+// Started from a folder where anything may lie (a download folder, a
+// share), the agent starts its savers in the system folder: a saver that
+// runs a helper by its bare name does not find one planted beside the user.
+TEST_F(AgentTest, SaversStartInTheSystemFolderWhereverTheAgentWasStarted)
+{
+    const std::string folders = scratch_ + "\\folders.log";
+    SetEnvironmentVariableA(fake_saver::kFolderVariable, folders.c_str());
+    const ScratchFolder startFolder("hovlen_start_folder");
+    ASSERT_TRUE(startFolder.Made());
+    SetCorners("Y---");
+    StartAgent({}, startFolder.Path());
+    VisitForTheDwell(0);
+    ASSERT_TRUE(WaitForSaverStarts(1));
+    SetEnvironmentVariableA(fake_saver::kFolderVariable, nullptr);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const Lines started = FileLines(folders);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(lstrcmpiA(started[0].c_str(), system), 0) << started[0] << " is not " << system;
+}
+
+// An agent that hangs still lets "/exit" (and so the installer) free its
+// file: asked, it does not end; after the cap it is ended by force.
+TEST_F(AgentTest, ExitEndsAHungAgentByForce)
+{
+    StartAgent();
+    const DWORD thread = GetWindowThreadProcessId(agent_, nullptr);
+    const OwnedHandle agentThread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread));
+    ASSERT_TRUE(agentThread);
+    ASSERT_NE(SuspendThread(agentThread.Get()), static_cast<DWORD>(-1));
+    constexpr DWORD kForceCapMs = 60000;  // the agent's own cap and the force, on a busy machine
+    EXPECT_EQ(RunToEnd(BesideProgram("hovlen.exe"), "/exit", kForceCapMs).value_or(static_cast<DWORD>(-1)),
+              static_cast<DWORD>(kExitOk));
+    EXPECT_EQ(agentProcess_->WaitForExit(kWaitMs).value_or(static_cast<DWORD>(-1)), static_cast<DWORD>(kExitFailed))
+        << "the agent was not ended by force";
+    agentProcess_.reset();
+    agent_ = nullptr;
+    bool said = false;
+    for (const std::string& text : LogTexts())
+        said = said || text.find("by force") != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(LogTexts());
 }
 
 // --- The General page --------------------------------------------------------------
@@ -924,13 +1112,14 @@ TEST_F(PageTest, ACornerChangedOnThePageActsAtOnce)
 // --- The agent's settings window ---------------------------------------------------
 
 // Whether the window's caption is drawn active: nearer the active caption
-// colours than the inactive ones, just left of the close button, where
-// neither the icon nor the short title is drawn.
+// colours than the inactive ones, at three fifths of its width, where
+// neither the icon and the short title nor the caption's buttons are drawn
+// (the window may be laid out for a higher DPI than this program's).
 bool CaptionLooksActive(HWND window)
 {
     RECT frame{};
     GetWindowRect(window, &frame);
-    const int x = frame.right - GetSystemMetrics(SM_CXFIXEDFRAME) - GetSystemMetrics(SM_CXSIZE) - 4;
+    const int x = frame.left + (frame.right - frame.left) * 3 / 5;
     const int y = frame.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
     HDC screen = GetDC(nullptr);
     const COLORREF pixel = GetPixel(screen, x, y);
@@ -947,16 +1136,31 @@ bool CaptionLooksActive(HWND window)
            distance(COLOR_INACTIVECAPTION, COLOR_GRADIENTINACTIVECAPTION);
 }
 
+// The keyboard's focus in the window's thread.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui) ? gui.hwndFocus : nullptr;
+}
+
 class SettingsTest : public PageTest {
 protected:
-    // The window, visible and active: Wine takes a click that comes before
-    // the window is active for the activation alone.
+    // The window, visible and active, with the focus on one of its
+    // controls: Wine takes a click that comes before the window is active
+    // for the activation alone, and a key that comes before the focus goes
+    // nowhere.
     HWND WaitForSettingsWindow() const
     {
         HWND window = nullptr;
         WaitUntil([&] { return (window = AgentWindow(kSettingsClass, kSettingsTitle)) != nullptr; });
         if (window && !WaitUntil([&] { return CaptionLooksActive(window); }))
             ADD_FAILURE() << "the settings window did not become active";
+        if (window && !WaitUntil([&] {
+                HWND focus = FocusOf(window);
+                return focus && IsChild(window, focus);
+            }))
+            ADD_FAILURE() << "no control of the settings window has the focus";
         return window;
     }
     // Enter or Escape, as the keyboard presses OK or Cancel (a click that
@@ -1135,5 +1339,203 @@ TEST_F(SettingsTest, CommandsFromOtherProgramsAreIgnored)
     EXPECT_EQ(StoredNumber(kDwellValue), 12345u) << "a forged OK wrote the settings";
     Press(window, VK_ESCAPE);
 }
+
+// A second start, and "/settings", open the running agent's window; the
+// quiet start of logon and the installer opens nothing. The first agent goes
+// on, alone.
+struct SecondStartRow {
+    const char* name;
+    const char* arguments;
+    int exitCode;
+    bool opens;
+};
+
+const SecondStartRow kSecondStartRows[] = {
+    {"Plain", "", kExitAlreadyRunning, true},
+    {"Settings", "/settings", kExitOk, true},
+    {"Quiet", "/start", kExitAlreadyRunning, false},
+};
+
+class SecondStartTest : public SettingsTest, public testing::WithParamInterface<SecondStartRow> {};
+
+TEST_P(SecondStartTest, WhileAnAgentRuns)
+{
+    StartAgent();
+    EXPECT_EQ(RunBeside("hovlen.exe", GetParam().arguments), GetParam().exitCode);
+    AgentTookItsQueue();
+    EXPECT_EQ(Status(kStatusSettingsOpen), GetParam().opens ? 1 : 0);
+    if (GetParam().opens) {
+        HWND window = WaitForSettingsWindow();
+        ASSERT_NE(window, nullptr) << "the settings window did not come to the front";
+        Press(window, VK_ESCAPE);
+    }
+    EXPECT_TRUE(agentProcess_->Running());
+    int agents = 0;
+    for (HWND window = FindWindowExA(nullptr, nullptr, kAgentClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, kAgentClass, nullptr))
+        ++agents;
+    EXPECT_EQ(agents, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SecondStartTest, testing::ValuesIn(kSecondStartRows), RowName<SecondStartRow>);
+
+// The Start menu's "Hot Corners" when no agent runs: the agent starts with
+// its settings open, and stays when they close.
+TEST_F(SettingsTest, SettingsStartTheAgentWhenNoneRuns)
+{
+    StartAgent("/settings");
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    Press(window, VK_ESCAPE);
+    EXPECT_TRUE(agentProcess_->StillRunningAfter(testbed::kStaysMs)) << "the agent ended with its settings";
+    EXPECT_EQ(Status(kStatusSettingsOpen), 0);
+    EXPECT_EQ(StopAgent(), kExitOk);
+}
+
+// The box says its range; a number beyond it is refused at OK and said in
+// the window, which stays; the next number clears that, and OK takes it.
+// (Texts are asked of the controls: another process's GetWindowText reads
+// what the system keeps, which an edit box does not update.)
+TEST_F(SettingsTest, DwellOutOfItsRangeIsRefusedAndSaid)
+{
+    StartAgent("/settings");
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    HWND box = GetDlgItem(window, kSettingsDwell);
+    HWND status = GetDlgItem(window, kSettingsStatus);
+    char text[128] = {};
+    SendMessageA(GetDlgItem(window, kSettingsDwellUnit), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "milliseconds (0 to 60000)");
+    KeyWithAlt('W');
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == box; })) << "Alt+W did not reach the box";
+    // Typed as a hand types, each key once the last one shows: the first
+    // replaces the number that Alt+W selected.
+    auto type = [&](WORD key, const std::string& shown) {
+        Key(key);
+        return WaitUntil([&] {
+            SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            return std::string(text) == shown;
+        });
+    };
+    for (const std::string shown : {"9", "99", "999", "9999", "99999"})
+        ASSERT_TRUE(type('9', shown)) << "the box shows \"" << text << "\", not \"" << shown << "\"";
+    Key('9');  // one more than the box takes
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] {
+        SendMessageA(status, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return text[0] != 0;
+    })) << "nothing was said";
+    EXPECT_STREQ(text, "Enter a number of milliseconds from 0 to 60000.");
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(StoredNumber(kDwellValue), 12345u) << "a dwell out of range was written";
+    EXPECT_EQ(FocusOf(window), box);
+    SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "99999") << "the box took a sixth digit";
+    // The refused number is selected: the next one typed replaces it.
+    for (const std::string shown : {"8", "80", "800"})
+        ASSERT_TRUE(type(shown.back(), shown)) << "the box shows \"" << text << "\", not \"" << shown << "\"";
+    SendMessageA(status, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "");
+    Press(window, VK_RETURN);
+    EXPECT_EQ(StoredNumber(kDwellValue), 800u);
+}
+
+// Tab walks every control that takes the keyboard, in the order they are
+// seen (top to bottom, left to right), starting on the corners; Shift+Tab
+// walks back.
+TEST_F(SettingsTest, TabWalksTheControlsInTheOrderTheyAreSeen)
+{
+    StartAgent("/settings");
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    std::vector<HWND> stops;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child))
+            stops.push_back(child);
+    }
+    auto top = [](HWND control) {
+        RECT frame{};
+        GetWindowRect(control, &frame);
+        return std::make_pair(frame.top, frame.left);
+    };
+    std::sort(stops.begin(), stops.end(), [&](HWND a, HWND b) { return top(a) < top(b); });
+    std::vector<int> ids;
+    for (HWND stop : stops)
+        ids.push_back(GetDlgCtrlID(stop));
+    EXPECT_EQ(ids, (std::vector<int>{kSettingsMonitor, kSettingsDwell, kSettingsFullScreen, IDOK, IDCANCEL}));
+
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == stops[0]; })) << "the focus did not start on the corners";
+    for (size_t step = 1; step <= stops.size(); ++step) {
+        HWND next = stops[step % stops.size()];
+        Key(VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == next; })) << "Tab " << step << " did not reach "
+                                                                         << GetDlgCtrlID(next);
+    }
+    INPUT back[4]{};
+    for (INPUT& one : back)
+        one.type = INPUT_KEYBOARD;
+    back[0].ki.wVk = VK_SHIFT;
+    back[1].ki.wVk = VK_TAB;
+    back[2].ki.wVk = VK_TAB;
+    back[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    back[3].ki.wVk = VK_SHIFT;
+    back[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, back, sizeof(INPUT));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == stops.back(); })) << "Shift+Tab did not walk back";
+    Press(window, VK_ESCAPE);
+}
+
+// Each label's letter moves to the control it names.
+TEST_F(SettingsTest, EachLabelsLetterMovesToItsControl)
+{
+    StartAgent("/settings");
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    const std::pair<WORD, int> rows[] = {
+        {'W', kSettingsDwell},
+        {'C', kSettingsMonitor},
+        {'N', kSettingsFullScreen},
+    };
+    for (const auto& [letter, id] : rows) {
+        KeyWithAlt(letter);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == GetDlgItem(window, id); }))
+            << "Alt+" << static_cast<char>(letter) << " did not reach control " << id;
+    }
+    Press(window, VK_ESCAPE);
+}
+
+// Laid out for the DPI of the screen, read at the agent's start: every
+// control shows its whole text inside the window.
+struct DpiRow {
+    const char* name;
+    DWORD dpi;
+};
+
+const DpiRow kDpiRows[] = {{"Dpi96", 96}, {"Dpi120", 120}, {"Dpi144", 144}};
+
+class DpiTest : public SettingsTest, public testing::WithParamInterface<DpiRow> {};
+
+TEST_P(DpiTest, NothingIsClipped)
+{
+    KeptRegistryValue logPixels(testbed::kDesktopKey, "LogPixels");
+    ASSERT_TRUE(logPixels.SetNumber(GetParam().dpi));
+    StartAgent("/settings");
+    HWND window = WaitForSettingsWindow();
+    ASSERT_NE(window, nullptr) << "the settings window did not open";
+    EXPECT_EQ(Status(kStatusSettingsDpi), static_cast<LONG>(GetParam().dpi));
+    EXPECT_EQ(Status(kStatusSettingsClipped), 0);
+    char directory[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VINTRELLE_SCREENSHOT_DIR", directory, MAX_PATH) > 0) {
+        PutPointer(kNone);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT area{};
+        GetWindowRect(window, &area);
+        EXPECT_TRUE(TakeScreenPicture(area).SavePng(std::string(directory) + "\\agent_settings_" +
+                                                    std::to_string(GetParam().dpi) + "dpi.png"));
+    }
+    Press(window, VK_ESCAPE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DpiTest, testing::ValuesIn(kDpiRows), RowName<DpiRow>);
 
 }  // namespace

@@ -408,6 +408,9 @@ TEST(CommandLineTest, Words)
         {"/s", Command::kUnknown},
         {"/settings", Command::kSettings},
         {"-SETTINGS x", Command::kSettings},
+        {"/start", Command::kStart},
+        {"-START now", Command::kStart},
+        {"/starts", Command::kUnknown},
     };
     for (const auto& [line, command] : rows)
         EXPECT_EQ(static_cast<int>(ParseCommand(line)), static_cast<int>(command)) << "\"" << line << "\"";

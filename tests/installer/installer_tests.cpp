@@ -17,6 +17,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +37,10 @@ constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunName[] = "Vintrelle Hot Corners";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kShortcutName[] = "Screen Saver Settings.lnk";
+constexpr char kAgentShortcutName[] = "Hot Corners.lnk";
+// The hot-corner agent's hidden window.
+constexpr char kAgentClass[] = "VintrelleHovlenAgent";
+constexpr char kAgentLog[] = "hovlen.log";
 using testbed::kAgentKey;
 using testbed::kDesktopKey;
 using testbed::kEffectClass;
@@ -119,9 +124,14 @@ std::string AgentFolder()
 // The Start menu's programs for everyone; Wine's Windows Installer puts
 // the shortcuts of a per-machine package into the installing user's one
 // instead (measured with Wine 8).
-std::string ShortcutPath()
+std::string StartMenuFolder()
 {
-    return ShellFolder(UnderWine() ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS) + "\\" + kShortcutName;
+    return ShellFolder(UnderWine() ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS);
+}
+
+std::string ShortcutPath(const char* name = kShortcutName)
+{
+    return StartMenuFolder() + "\\" + name;
 }
 
 enum class Feature { Saver, HotCorners, Kit };
@@ -264,6 +274,7 @@ std::string ProductInfo(const std::string& product, const char* property)
 // What the shortcut starts, resolved by the shell as a click resolves it.
 struct ShortcutTarget {
     std::string path;
+    std::string arguments;
     std::string folder;
 };
 
@@ -280,11 +291,13 @@ std::optional<ShortcutTarget> ReadShortcut(const std::string& file)
             wchar_t wide[MAX_PATH] = {};
             MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
             char path[MAX_PATH] = {};
+            char arguments[MAX_PATH] = {};
             char folder[MAX_PATH] = {};
             if (SUCCEEDED(persisted->Load(wide, STGM_READ)) &&
                 SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+                SUCCEEDED(link->GetArguments(arguments, MAX_PATH)) &&
                 SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH)))
-                target = ShortcutTarget{path, folder};
+                target = ShortcutTarget{path, arguments, folder};
             persisted->Release();
         }
         link->Release();
@@ -404,12 +417,17 @@ bool KeptByWindowsInstaller(const std::string& line)
 }
 
 // What the system changes by itself whatever runs: the display driver's
-// record of its device, rewritten at every start.
+// records of its device and monitor, rewritten when a program starts to
+// draw (the agent the install starts does), and the key where Wine keeps
+// the system parameters of the session.
 bool ChangedByTheSystem(const std::string& line)
 {
     static const char* const kSystemPlaces[] = {
         "~ value hklm\\system\\currentcontrolset\\control\\class\\",
         "~ value hklm\\system\\controlset001\\control\\class\\",
+        "~ value hklm\\system\\currentcontrolset\\enum\\display\\",
+        "~ value hklm\\system\\controlset001\\enum\\display\\",
+        "+ key hkcu\\software\\wine\\temporary system parameters",
     };
     const std::string lower = Lower(line);
     for (const char* place : kSystemPlaces)
@@ -447,6 +465,77 @@ std::vector<std::string> DifferencesLeft(const Snapshot& before, const Snapshot&
     return lines;
 }
 
+// --- The agent -----------------------------------------------------------
+
+std::string ProcessPath(DWORD id)
+{
+    const OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    return process && QueryFullProcessImageNameA(process.Get(), 0, path, &size) ? std::string(path, size) : "";
+}
+
+// The processes behind the agent windows of this session, each once.
+std::set<DWORD> RunningAgents()
+{
+    std::set<DWORD> agents;
+    for (HWND window = FindWindowExA(nullptr, nullptr, kAgentClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, kAgentClass, nullptr)) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        agents.insert(id);
+    }
+    return agents;
+}
+
+// The one agent that runs the program at `path`, once it is there: its
+// process number, 0 when none came (or another agent runs beside it).
+DWORD WaitForAgent(const std::string& path)
+{
+    DWORD found = 0;
+    PumpMessagesUntil(
+        [&] {
+            const std::set<DWORD> agents = RunningAgents();
+            found = agents.size() == 1 && Lower(ProcessPath(*agents.begin())) == Lower(path) ? *agents.begin() : 0;
+            return found != 0;
+        },
+        kWindowCapMs);
+    return found;
+}
+
+// Every install with the hot corners starts an agent, which would outlive
+// the test (and keep the output that the runner waits on open): at the end
+// of each test program, the agents of its own Wine server (the prefix is
+// the test's alone) are ended, also one still on its way to its window.
+class AgentsEnd : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        const HANDLE made = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (made == INVALID_HANDLE_VALUE)
+            return;
+        const OwnedHandle snapshot(made);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry)) {
+            if (lstrcmpiA(entry.szExeFile, "hovlen.exe") != 0)
+                continue;
+            const OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+            if (process && TerminateProcess(process.Get(), 1))
+                WaitForSingleObject(process.Get(), kExitCapMs);
+        }
+    }
+};
+testing::Environment* const kAgentsEnd = testing::AddGlobalTestEnvironment(new AgentsEnd);
+
+// The agent's log, in the temporary folder of the user who installed.
+std::string AgentLogPath()
+{
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    return std::string(folder, length) + kAgentLog;
+}
+
 // --- Checks --------------------------------------------------------------
 
 // Each piece of the features installed is in its place with the bytes of
@@ -465,7 +554,8 @@ void ExpectPieces(const std::set<Feature>& features, const char* build)
         ASSERT_TRUE(packaged) << "the package's file " << PackagedPath(build, piece) << " is missing";
         EXPECT_TRUE(*installed == *packaged) << path << " is not the file of the " << build << " package";
     }
-    const std::string agent = "\"" + AgentFolder() + "\\hovlen.exe\"";
+    // The quiet start: beside a user's own logon start of the agent, it opens nothing.
+    const std::string agent = "\"" + AgentFolder() + "\\hovlen.exe\" /start";
     if (features.count(Feature::HotCorners))
         EXPECT_EQ(agent, RunValue().value_or("(none)")) << "the machine's Run key does not start the agent";
     else
@@ -478,6 +568,8 @@ void ExpectNothingInstalled()
         EXPECT_FALSE(Exists(InstalledPath(piece))) << InstalledPath(piece) << " is still there";
     EXPECT_FALSE(RunValue()) << "the Run value is still there";
     EXPECT_FALSE(Exists(ShortcutPath())) << "the shortcut is still there";
+    EXPECT_FALSE(Exists(ShortcutPath(kAgentShortcutName))) << "the agent's shortcut is still there";
+    EXPECT_TRUE(RunningAgents().empty()) << "an agent still runs";
     EXPECT_FALSE(Exists(AgentFolder())) << "the program files folder is still there";
     EXPECT_TRUE(InstalledProducts().empty()) << "the product is still registered";
 }
@@ -562,10 +654,40 @@ protected:
     Watchdog watchdog_{kTestCapMs};
 };
 
+// The Start menu's entries as a listing, where the tests leave their
+// pictures: Wine shows no Start menu of its own.
+void ListStartMenu()
+{
+    char directory[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("VINTRELLE_SCREENSHOT_DIR", directory, MAX_PATH) == 0)
+        return;
+    std::string listing = "Start menu (" + StartMenuFolder() + "):\n";
+    WIN32_FIND_DATAA found = {};
+    const HANDLE search = FindFirstFileA((StartMenuFolder() + "\\*.lnk").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::optional<ShortcutTarget> target = ReadShortcut(StartMenuFolder() + "\\" + found.cFileName);
+            listing += std::string("  ") + found.cFileName + ": ";
+            listing += target ? "\"" + target->path + "\" " + target->arguments + " (in " + target->folder + ")"
+                              : std::string("(unreadable)");
+            listing += "\n";
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    const std::string file = std::string(directory) + "\\start_menu.txt";
+    const HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(out, listing.data(), static_cast<DWORD>(listing.size()), &written, nullptr);
+    CloseHandle(out);
+}
+
 // The saver, the preview host and the hot-corner library in the system
 // folder, the agent under the program files folder and started at every
-// logon, the shortcut to the preview host, no kit, and the product in the
-// list of installed programs.
+// logon, the shortcuts to the preview host and the agent's settings, no
+// kit, and the product in the list of installed programs, with no help
+// link (the build names none).
 TEST_F(InstalledTest, PutsEachPieceWhereTheSystemLooksForIt)
 {
     ExpectPieces({Feature::Saver, Feature::HotCorners}, "release");
@@ -573,7 +695,14 @@ TEST_F(InstalledTest, PutsEachPieceWhereTheSystemLooksForIt)
     const std::optional<ShortcutTarget> shortcut = ReadShortcut(ShortcutPath());
     ASSERT_TRUE(shortcut) << "no shortcut " << ShortcutPath();
     EXPECT_EQ(Lower(SystemFolder() + "\\tevrin.exe"), Lower(shortcut->path));
+    EXPECT_EQ("", shortcut->arguments);
     EXPECT_EQ(Lower(SystemFolder()), Lower(WithoutTrailingBackslash(shortcut->folder)));
+    const std::optional<ShortcutTarget> agentShortcut = ReadShortcut(ShortcutPath(kAgentShortcutName));
+    ASSERT_TRUE(agentShortcut) << "no shortcut " << ShortcutPath(kAgentShortcutName);
+    EXPECT_EQ(Lower(AgentFolder() + "\\hovlen.exe"), Lower(agentShortcut->path));
+    EXPECT_EQ("/settings", agentShortcut->arguments);
+    EXPECT_EQ(Lower(SystemFolder()), Lower(WithoutTrailingBackslash(agentShortcut->folder)));
+    ListStartMenu();
 
     const std::vector<std::string> products = InstalledProducts();
     ASSERT_EQ(1u, products.size());
@@ -581,7 +710,8 @@ TEST_F(InstalledTest, PutsEachPieceWhereTheSystemLooksForIt)
     EXPECT_EQ(kProductName, ReadText(HKEY_LOCAL_MACHINE, entry, "DisplayName").value_or("(none)"));
     EXPECT_EQ(INSTALLER_VERSION, ReadText(HKEY_LOCAL_MACHINE, entry, "DisplayVersion").value_or("(none)"));
     EXPECT_EQ(kPublisher, ReadText(HKEY_LOCAL_MACHINE, entry, "Publisher").value_or("(none)"));
-    EXPECT_EQ(0u, ReadText(HKEY_LOCAL_MACHINE, entry, "HelpLink").value_or("(none)").rfind("https://", 0));
+    EXPECT_EQ("", ReadText(HKEY_LOCAL_MACHINE, entry, "HelpLink").value_or(""));
+    EXPECT_EQ("", ReadText(HKEY_LOCAL_MACHINE, entry, "URLInfoAbout").value_or(""));
     // Installed for every user of the machine.
     char version[64] = {};
     DWORD size = sizeof version;
@@ -636,15 +766,36 @@ TEST_F(InstalledTest, SettingsShortcutOpensTevrinListingTheSaver)
     EXPECT_TRUE(host.WaitForExit(kExitCapMs)) << "Tevrin did not close";
 }
 
+// The install's last step starts the installing user's agent from the
+// installed file; "Hot Corners" then opens that agent's settings.
+TEST_F(InstalledTest, StartsTheAgentWhoseShortcutOpensItsSettings)
+{
+    const DWORD agent = WaitForAgent(AgentFolder() + "\\hovlen.exe");
+    ASSERT_NE(0u, agent) << "no agent runs the installed file";
+    const std::optional<ShortcutTarget> shortcut = ReadShortcut(ShortcutPath(kAgentShortcutName));
+    ASSERT_TRUE(shortcut) << "no shortcut " << ShortcutPath(kAgentShortcutName);
+    EXPECT_EQ(0u, RunToEnd(shortcut->path, shortcut->arguments, kExitCapMs, shortcut->folder).value_or(kNoExitCode));
+    HWND settings = nullptr;
+    PumpMessagesUntil([&] { return (settings = FindProcessWindow(agent, nullptr, "Hot corners", true)) != nullptr; },
+                      kWindowCapMs);
+    ASSERT_NE(nullptr, settings) << "the agent's settings did not open";
+    PostMessageA(settings, WM_CLOSE, 0, 0);
+    EXPECT_EQ(std::set<DWORD>{agent}, RunningAgents()) << "the shortcut started a second agent";
+}
+
 // An administrator changes the features of the installed copy: the agent
 // goes with its Run value and comes back, the saver stays.
 TEST_F(InstalledTest, FeaturesChangeOnTheInstalledCopy)
 {
+    const std::string agentFile = AgentFolder() + "\\hovlen.exe";
+    ASSERT_NE(0u, WaitForAgent(agentFile)) << "no agent runs the installed file";
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "REMOVE=HotCorners", "remove-corners"));
     ExpectPieces({Feature::Saver}, "release");
     EXPECT_FALSE(Exists(AgentFolder())) << "the agent's folder stays without the agent";
+    EXPECT_TRUE(RunningAgents().empty()) << "the agent runs on without its feature";
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "ADDLOCAL=HotCorners,Kit", "add-corners-kit"));
     ExpectPieces({Feature::Saver, Feature::HotCorners, Feature::Kit}, "release");
+    EXPECT_NE(0u, WaitForAgent(agentFile)) << "the agent did not start again with its feature";
     EXPECT_EQ(1u, InstalledProducts().size());
 }
 
@@ -678,6 +829,13 @@ TEST_P(FeatureChoiceTest, InstallsWhatItNamesAndRemovesIt)
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, GetParam().properties, "install"));
     ExpectPieces(GetParam().installed, "release");
     EXPECT_TRUE(Exists(ShortcutPath()));
+    const bool corners = GetParam().installed.count(Feature::HotCorners) > 0;
+    EXPECT_EQ(corners, Exists(ShortcutPath(kAgentShortcutName)));
+    if (corners)
+        EXPECT_NE(0u, WaitForAgent(AgentFolder() + "\\hovlen.exe")) << "no agent runs the installed file";
+    else
+        EXPECT_TRUE(RunningAgents().empty()) << "an agent runs without its feature";
+    // Removed while the agent runs: no restart asked for, nothing left.
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Remove(kPackage, "remove"));
     ExpectNothingInstalled();
 }
@@ -697,7 +855,15 @@ TEST(UpgradeTest, NextVersionReplacesThisOne)
     Snapshot before;
     AddFiles(before, "C:");
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "ADDLOCAL=ALL", "install"));
+    const std::string agentFile = AgentFolder() + "\\hovlen.exe";
+    const DWORD olderAgent = WaitForAgent(agentFile);
+    ASSERT_NE(0u, olderAgent) << "no agent runs the installed file";
+    // Upgraded while the agent runs: no restart asked for (3010), no file
+    // left in its place; the next version's agent runs instead.
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kNextPackage, "ADDLOCAL=ALL", "upgrade"));
+    const DWORD nextAgent = WaitForAgent(agentFile);
+    EXPECT_NE(0u, nextAgent) << "no agent runs the upgraded file";
+    EXPECT_NE(olderAgent, nextAgent) << "the older agent still runs";
 
     const std::vector<std::string> products = InstalledProducts();
     ASSERT_EQ(1u, products.size());
@@ -706,7 +872,9 @@ TEST(UpgradeTest, NextVersionReplacesThisOne)
 
     Snapshot after;
     AddFiles(after, "C:");
-    std::set<std::string> expected = {"file " + Lower(ShortcutPath())};
+    // The agent's log is the installing user's, like the user's settings.
+    std::set<std::string> expected = {"file " + Lower(ShortcutPath()), "file " + Lower(ShortcutPath(kAgentShortcutName)),
+                                      "file " + Lower(AgentLogPath())};
     for (const Piece& piece : kPieces)
         expected.insert("file " + Lower(InstalledPath(piece)));
     std::vector<std::string> unexpected;
@@ -757,7 +925,7 @@ TEST(ArchitectureTest, X86PackageUsesTheThirtyTwoBitPlacesAndTheX64OneReplacesIt
         EXPECT_FALSE(Exists(SystemFolder() + "\\" + file)) << file << " is in the 64-bit system folder";
     }
     EXPECT_TRUE(Exists(agent32)) << agent32;
-    EXPECT_EQ("\"" + agent32 + "\"",
+    EXPECT_EQ("\"" + agent32 + "\" /start",
               ReadText(HKEY_LOCAL_MACHINE, kRunKey, kRunName, KEY_WOW64_32KEY).value_or("(none)"));
     EXPECT_FALSE(ReadText(HKEY_LOCAL_MACHINE, kRunKey, kRunName, KEY_WOW64_64KEY)) << "a 64-bit Run value";
 
@@ -816,6 +984,7 @@ TEST(RemovalTest, LeavesTheMachineAsItWasButTheUsersSettings)
     std::printf("snapshot: %zu entries in %lu ms\n", before.size(),
                 static_cast<unsigned long>(GetTickCount() - snapshotStart));
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Install(kPackage, "ADDLOCAL=ALL", "install"));
+    ASSERT_NE(0u, WaitForAgent(AgentFolder() + "\\hovlen.exe")) << "no agent runs the installed file";
 
     Snapshot userBefore;
     AddKeys(userBefore, HKEY_CURRENT_USER, "HKCU", "");
@@ -826,8 +995,15 @@ TEST(RemovalTest, LeavesTheMachineAsItWasButTheUsersSettings)
     AddKeys(userAfter, HKEY_CURRENT_USER, "HKCU", "");
     const std::vector<std::string> settings = Differences(userBefore, userAfter);
 
+    // Removed while the agent runs: it ends, and no restart is asked for.
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Remove(kPackage, "remove"));
-    const Snapshot after = TakeSnapshot();
+    EXPECT_TRUE(RunningAgents().empty()) << "an agent still runs";
+    Snapshot after = TakeSnapshot();
+    // The agent's log stays with the user's settings: it is the user's.
+    const size_t logs = std::erase_if(after, [](const auto& entry) {
+        return Lower(entry.first) == Lower("file " + AgentLogPath());
+    });
+    EXPECT_EQ(1u, logs) << "the agent wrote no log at " << AgentLogPath();
     EXPECT_EQ(settings, DifferencesLeft(before, after));
 }
 

@@ -56,6 +56,25 @@ void Record(const std::string& log, const char* commandLine, const LARGE_INTEGER
     CloseHandle(file);
 }
 
+// The working folder it inherited, for the tests that check where savers are started.
+void RecordFolder()
+{
+    char log[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(fake_saver::kFolderVariable, log, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    const HANDLE file = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = std::string(folder) + "\n";
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 int RunMessages()
 {
     SetTimer(nullptr, 0, fake_saver::kLongestStayMs, nullptr);
@@ -115,6 +134,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, fake_saver::kQuitEvent);
     const std::string path = OwnPath();
     const char* commandLine = GetCommandLineA();
+    RecordFolder();
     Record(LogPath(path), commandLine, started);
 
     std::string title = path.substr(path.find_last_of("\\/") + 1);

@@ -6,7 +6,9 @@
 //     <its whole command line> TAB <performance counter at its start> LF
 // to the file named by the environment variable kLogVariable when that is
 // set, else to "<its own path without the extension>.log" (so a copy
-// "plain.scr" writes "plain.log" beside itself).
+// "plain.scr" writes "plain.log" beside itself). With kFolderVariable set,
+// it also appends the folder it was started in, one line per start, to the
+// file that names.
 //
 // What it does, by the option after its name (a letter, any case, behind an
 // optional '/' or '-'):
@@ -39,6 +41,7 @@ namespace fake_saver {
 
 inline constexpr char kLogVariable[] = "FAKE_SAVER_LOG";
 inline constexpr char kHoldVariable[] = "FAKE_SAVER_HOLD";
+inline constexpr char kFolderVariable[] = "FAKE_SAVER_FOLDER_LOG";
 // Made by every start before its line is written, so that a test that sees
 // the line can set it.
 inline constexpr char kQuitEvent[] = "VintrelleFakeSaverQuit";
