@@ -14,6 +14,7 @@
 #include "corners/corner_logic.h"
 #include "corners/settings_window.h"
 #include "framework/owned.h"
+#include "framework/system_paths.h"
 
 #include <windows.h>
 
@@ -31,23 +32,6 @@ HWND g_agentWindow = nullptr;
 Agent* g_agent = nullptr;
 // Set by the agent's own WM_DESTROY: a WM_QUIT from anyone else ends nothing.
 bool g_ending = false;
-
-// Nothing is loaded or started from the folder the agent happened to be
-// started in (a download folder, a share): libraries come from the system
-// folder and the program's own, and the working folder, which every saver
-// the agent starts inherits, is the system folder.
-void KeepToSafePlaces()
-{
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    const auto setDirectories = reinterpret_cast<SetDirectories>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
-        SetDllDirectoryA("");  // a system without it: at least not the working folder
-    char system[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryA(system, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        SetCurrentDirectoryA(system);
-}
 
 bool ToAgentWindow(HWND window)
 {
@@ -222,7 +206,9 @@ const char* Arguments(const char* line)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     g_instance = instance;
-    KeepToSafePlaces();
+    // Nothing the folder it was started in holds is loaded or started, and
+    // every saver it starts inherits the system folder as its working folder.
+    SettleProcess();
     const Command command = ParseCommand(Arguments(GetCommandLineA()));
     switch (command) {
     case Command::kRun:

@@ -224,20 +224,6 @@ bool SaverHasPasswordDialog(const std::string& saverPath)
     return false;
 }
 
-void StartInSafeFolder()
-{
-    const std::string system = DirectoryFrom(GetSystemDirectoryA, MAX_PATH);
-    if (!system.empty())
-        SetCurrentDirectoryA(system.c_str());
-    // Windows 8, and 7 with its update: libraries by name from the system
-    // directory alone. Without it, at least not from the working folder.
-    using SetDirectories = BOOL(WINAPI*)(DWORD);
-    const auto setDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
-    if (!setDirectories || !setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        SetDllDirectoryA("");
-}
-
 HWND FindRunningHost(HWND self)
 {
     constexpr UINT kAnswerWaitMs = 5000;

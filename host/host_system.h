@@ -40,13 +40,6 @@ std::vector<SaverEntry> FindSavers(const std::vector<std::string>& extra);
 // whose export is a stub.
 bool SaverHasPasswordDialog(const std::string& saverPath);
 
-// Moves the process out of wherever it was started: the working folder
-// becomes the system directory, and libraries loaded by name come only from
-// the system directory, so that nothing a folder holds is ever loaded or
-// started in place of what is meant. Files named on the command line are
-// made full paths before.
-void StartInSafeFolder();
-
 // A running host of this session, known by its window answering the host's
 // question: with `self` null any such window; otherwise one of another
 // process that `self`'s process gives way to (it started earlier). Null when

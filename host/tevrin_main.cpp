@@ -6,6 +6,7 @@
 // running) and shows its preview in the area, the first child of the main
 // window. This file is the program: its start in a safe folder, the one
 // host of the session, and the message loop.
+#include "framework/system_paths.h"
 #include "host/host_logic.h"
 #include "host/host_system.h"
 #include "host/host_window.h"
@@ -68,7 +69,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // before the host moves to a folder of its own.
     const std::string wanted = host::FileArgument(commandLine);
     const std::string wantedPath = wanted.empty() ? std::string() : host::FullPath(wanted);
-    host::StartInSafeFolder();
+    SettleProcess();
 
     if (const HWND running = host::FindRunningHost(nullptr)) {
         HandOver(running, wantedPath);

@@ -1269,15 +1269,6 @@ TEST_F(SettingsTest, FromTheTrayMenuCancelWritesNothing)
     EXPECT_EQ(Status(kStatusReloads), reloads);
 }
 
-// The window with the keyboard focus on the thread of `window`.
-HWND FocusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-    return info.hwndFocus;
-}
-
 // Moves the focus with Tab, one press at a time, until `done` holds; false
 // when it did not within a round of the window's controls.
 bool TabUntil(HWND window, const std::function<bool(HWND)>& done)
