@@ -1060,7 +1060,7 @@ bool NeighbourMoves(const char* move, const std::vector<HWND>& windows)
 struct SaverMove {
     const char* name;     // the move, as message_burst.cpp names it
     DWORD delaySeconds;   // the password delay of the run: waited out before the move
-    bool lockComponent = false;  // the test holds PASSWORD.CPL locked from before the saver first asks
+    bool lockComponent = false;  // the test locks PASSWORD.CPL after the first question, until the run ends
 };
 
 const SaverMove kSaverMoves[] = {
@@ -1076,7 +1076,7 @@ const SaverMove kSaverMoves[] = {
     {"removeprop-create", 2},
     {"switch-off", 0},         // the desktop's password switch turned off under the saver
     {"switch-gone", 0},        // ... or deleted
-    {"component-locked", 0, true},  // PASSWORD.CPL locked: there, but it will not load
+    {"component-locked", 0, true},  // PASSWORD.CPL locked once the saver has asked: it keeps the one it loaded
     {"hide-minimize", 0},      // minimized and hidden
     {"move-resize", 0},        // moved, made small and sent behind
     {"reparent", 0},           // made the child of another program's window
@@ -1180,13 +1180,6 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     const ClientPasswordComponent password(0);
     ASSERT_TRUE(password.Placed());
     ComponentAnswer answer(0);
-    OwnedHandle lock;
-    if (move.lockComponent) {
-        // Open without sharing: the saver finds the file but cannot load it.
-        lock = OwnedHandle(CreateFileA((ThisDirectory() + "PASSWORD.CPL").c_str(), GENERIC_READ, 0, nullptr,
-                                       OPEN_EXISTING, 0, nullptr));
-        ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
-    }
     const ClientRun run("/s", {{"ENTRY_VARIANT", "main"}, {"ENTRY_PREFS", "allowActiveConfig"}});
     ASSERT_TRUE(run.Started());
     HWND saver = run.WaitForWindow(kSaverClass, kSaverTitle);
@@ -1222,11 +1215,18 @@ TEST_P(EntrySaverMoveTest, NeitherEndsTheSaverNorGetsPastThePassword)
     ASSERT_TRUE(run.Running()) << "the run ended";
     ASSERT_TRUE(IsWindow(saver));
     EXPECT_EQ(run.FindWindowNow(kDialogClass, kSheetTitle), nullptr) << "the settings opened";
+    OwnedHandle lock;
+    if (move.lockComponent) {
+        // Opened without sharing, the file cannot be loaded again: the right
+        // answer below must come from the component the saver holds.
+        lock = OwnedHandle(CreateFileA((ThisDirectory() + "PASSWORD.CPL").c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
+    }
 
     // The framework's own end is still there: the right password ends the
     // run. (A saver that another program hid asks again at each change of
     // the focus, so keys come until it has closed.)
-    lock.Reset();
     ASSERT_TRUE(answer.Set(1));
     EXPECT_TRUE(PumpMessagesUntil(
         [&] {
