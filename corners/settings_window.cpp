@@ -7,6 +7,7 @@
 #include "framework/framework_state.h"
 #include "framework/owned.h"
 #include "framework/zorvik.h"
+#include "host/dpi_measures.h"
 
 #include <commctrl.h>
 
@@ -28,7 +29,6 @@ constexpr int kButtonHeightDu = 14;
 constexpr int kEditHeightDu = 12;
 constexpr int kLabelHeightDu = 8;
 constexpr int kCheckHeightDu = 10;
-constexpr UINT kPlainDpi = 96;
 constexpr int kDwellDigits = 5;  // "60000"
 
 constexpr char kCornersText[] = "Choose what each &corner does when the pointer stops in a corner of any monitor:";
@@ -48,64 +48,11 @@ struct SettingsState {
     HWND lastFocus = nullptr;  // given back when the window is active again
     UINT applied = 0;
     AgentSettings settings;
-    UINT dpi = kPlainDpi;
+    UINT dpi = kBaseDpi;
     OwnedFont font;
     SIZE baseUnits{6, 13};
 };
 SettingsState g_state;
-
-// --- The system's measures for a DPI ----------------------------------------------
-
-// The calls that answer for a given DPI came with Windows 10; before them,
-// the system's DPI is the only one.
-template <typename Function>
-Function UserCall(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
-
-UINT SystemDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : kPlainDpi;
-}
-
-UINT DpiOf(HWND window)
-{
-    static const auto forWindow = UserCall<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
-    const UINT dpi = forWindow ? forWindow(window) : 0;
-    return dpi > 0 ? dpi : SystemDpi();
-}
-
-int Metric(int index, UINT dpi)
-{
-    static const auto forDpi = UserCall<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
-    return forDpi ? forDpi(index, dpi) : GetSystemMetrics(index);
-}
-
-// The font of message boxes and dialogs, for that DPI.
-HFONT MessageFont(UINT dpi)
-{
-    static const auto forDpi = UserCall<BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT)>("SystemParametersInfoForDpi");
-    NONCLIENTMETRICSW wide{};
-    wide.cbSize = sizeof wide;
-    if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof wide, &wide, 0, dpi))
-        return CreateFontIndirectW(&wide.lfMessageFont);
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return CreateFontIndirectA(&metrics.lfMessageFont);
-    return nullptr;
-}
-
-bool AdjustFrame(RECT& frame, DWORD style, DWORD exStyle, UINT dpi)
-{
-    static const auto forDpi = UserCall<BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
-    return forDpi ? forDpi(&frame, style, FALSE, exStyle, dpi) : AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-}
 
 // --- Measuring --------------------------------------------------------------------
 
@@ -232,7 +179,7 @@ int Down(int dialogUnits)
 // What a check box needs beside its text: the box, the edges and the gap.
 int CheckBoxExtra()
 {
-    return Metric(SM_CXMENUCHECK, g_state.dpi) + 2 * Metric(SM_CXEDGE, g_state.dpi) + Across(3);
+    return MetricAt(SM_CXMENUCHECK, g_state.dpi) + 2 * MetricAt(SM_CXEDGE, g_state.dpi) + Across(3);
 }
 
 std::string TextOf(HWND control)
@@ -286,7 +233,8 @@ bool MakeControls(HWND window)
 // The font for the window's DPI, given to every control.
 void TakeFont()
 {
-    g_state.font.Reset(MessageFont(g_state.dpi));
+    LOGFONTA message{};
+    g_state.font.Reset(MessageFontAt(g_state.dpi, message) ? CreateFontIndirectA(&message) : nullptr);
     HFONT font = g_state.font ? g_state.font.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     g_state.baseUnits = BaseUnits(font);
     for (HWND child = GetWindow(g_state.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -306,9 +254,9 @@ SIZE LayOut()
     const HFONT font = FontOf(GetDlgItem(window, kSettingsCornersLabel));
     const int margin = Across(kMarginDu);
     const int gap = Across(kGapDu);
-    const int edge = Metric(SM_CXEDGE, g_state.dpi);
+    const int edge = MetricAt(SM_CXEDGE, g_state.dpi);
     const int labelHeight = std::max(Down(kLabelHeightDu), static_cast<int>(TextSize(font, "Wg").cy));
-    const int editHeight = std::max(Down(kEditHeightDu), labelHeight + 2 * Metric(SM_CYEDGE, g_state.dpi) + 2);
+    const int editHeight = std::max(Down(kEditHeightDu), labelHeight + 2 * MetricAt(SM_CYEDGE, g_state.dpi) + 2);
     const int checkHeight = std::max(Down(kCheckHeightDu), labelHeight);
     const int buttonHeight = std::max(Down(kButtonHeightDu), labelHeight + 4 * edge);
     // A little air beside each text, for glyphs that reach past their advance.
@@ -321,7 +269,7 @@ SIZE LayOut()
     const int cornersWidth = textWidth(kCornersText);
     const int dwellLabelWidth = textWidth(kDwellText);
     // The digits, the arrows beside them inside the box, its borders and a little air.
-    const int dwellWidth = static_cast<int>(TextSize(font, kWidestDwell).cx) + Metric(SM_CXVSCROLL, g_state.dpi) +
+    const int dwellWidth = static_cast<int>(TextSize(font, kWidestDwell).cx) + MetricAt(SM_CXVSCROLL, g_state.dpi) +
                            4 * edge + Across(2);
     const int unitWidth = textWidth(kDwellUnitText);
     const int dwellRow = dwellLabelWidth + gap + dwellWidth + gap + unitWidth;
@@ -362,7 +310,7 @@ SIZE LayOut()
 SIZE FrameSize(SIZE client)
 {
     RECT frame{0, 0, client.cx, client.cy};
-    AdjustFrame(frame, static_cast<DWORD>(GetWindowLongA(g_state.window, GWL_STYLE)),
+    FrameAround(frame, static_cast<DWORD>(GetWindowLongA(g_state.window, GWL_STYLE)),
                 static_cast<DWORD>(GetWindowLongA(g_state.window, GWL_EXSTYLE)), g_state.dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }

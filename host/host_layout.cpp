@@ -1,6 +1,6 @@
 #include "host/host_layout.h"
 
-#include "host/dpi.h"
+#include "host/dpi_measures.h"
 
 #include <commctrl.h>
 

@@ -13,20 +13,30 @@ namespace {
 constexpr DWORD kImageHeadBytes = 4096;   // enough for the program header
 constexpr std::size_t kLongestName = 255;  // characters of a listed name
 
-std::vector<std::uint8_t> FileHead(const std::string& path)
+// A file opened for reading that others may go on reading, writing or
+// deleting; null when it cannot be opened.
+OwnedHandle OpenShared(const std::string& path)
 {
-    std::vector<std::uint8_t> bytes;
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    OwnedHandle owner(file);
-    bytes.resize(kImageHeadBytes);
+    return OwnedHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+// Up to `most` bytes from the start of an open file.
+std::vector<std::uint8_t> ReadUpTo(HANDLE file, DWORD most)
+{
+    std::vector<std::uint8_t> bytes(most);
     DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), kImageHeadBytes, &read, nullptr))
+    if (!ReadFile(file, bytes.data(), most, &read, nullptr))
         read = 0;
     bytes.resize(read);
     return bytes;
+}
+
+std::vector<std::uint8_t> FileHead(const std::string& path)
+{
+    const OwnedHandle file = OpenShared(path);
+    return file ? ReadUpTo(file.Get(), kImageHeadBytes) : std::vector<std::uint8_t>();
 }
 
 // The mapping a module's file lies in (a module loaded as data has the low
@@ -91,21 +101,11 @@ void AddSaversIn(const std::string& folder, std::vector<SaverEntry>& savers)
 // The whole file, when it is not larger than `most` bytes.
 std::vector<std::uint8_t> FileBytes(const std::string& path, DWORD most)
 {
-    std::vector<std::uint8_t> bytes;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    OwnedHandle owner(file);
+    const OwnedHandle file = OpenShared(path);
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > most)
-        return bytes;
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD read = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
-        read = 0;
-    bytes.resize(read);
-    return bytes;
+    if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > most)
+        return {};
+    return ReadUpTo(file.Get(), static_cast<DWORD>(size.QuadPart));
 }
 
 bool IsFile(const std::string& path)

@@ -1,7 +1,7 @@
 #include "host/host_window.h"
 
 #include "config/desktop_settings.h"
-#include "host/dpi.h"
+#include "host/dpi_measures.h"
 #include "host/host_system.h"
 #include "host/preview_area.h"
 #include "resources/zorvik_res.h"

@@ -1,13 +1,12 @@
 #include "host/monitor_picture.h"
 
 #include "config/screen_corners.h"
+#include "host/dpi_measures.h"
 #include "resources/zorvik_res.h"
 
 namespace host {
 
 namespace {
-
-constexpr UINT kBaseDpi = 96;
 
 using OwnedBrush = Owned<HBRUSH, DeleteObject>;
 

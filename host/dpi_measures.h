@@ -1,12 +1,11 @@
-// The window's dots per inch and the system's measures at them. The host is
-// aware of each monitor's dots per inch (its manifest says so): it lays its
-// window out again when the window moves to a monitor with others. Systems
-// without the per-window calls give the system's dots per inch everywhere.
+// A window's dots per inch and the system's measures at them, for the windows
+// that the host and the agent lay out in code. Both are aware of each
+// monitor's dots per inch (their manifests say so) and lay a window out again
+// when it moves to a monitor with others. Systems without the per-window
+// calls give the system's dots per inch everywhere.
 #pragma once
 
 #include <windows.h>
-
-namespace host {
 
 constexpr UINT kBaseDpi = 96;
 
@@ -18,5 +17,3 @@ int MetricAt(int index, UINT dpi);
 bool MessageFontAt(UINT dpi, LOGFONTA& font);
 // The window rectangle around a client rectangle at `dpi`.
 void FrameAround(RECT& client, DWORD style, DWORD exStyle, UINT dpi);
-
-}  // namespace host

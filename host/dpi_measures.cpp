@@ -1,6 +1,4 @@
-#include "host/dpi.h"
-
-namespace host {
+#include "host/dpi_measures.h"
 
 namespace {
 
@@ -98,5 +96,3 @@ void FrameAround(RECT& client, DWORD style, DWORD exStyle, UINT dpi)
         return;
     AdjustWindowRectEx(&client, style, FALSE, exStyle);
 }
-
-}  // namespace host
