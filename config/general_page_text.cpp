@@ -37,8 +37,7 @@ std::optional<LONG> DelayFromText(const char* text, LONG unitIndex)
     // Held at the limit, as the scan holds the number itself: a delay
     // wrapped round the 32 bits would stand for a few seconds, or a negative
     // delay, instead of the very long one typed.
-    constexpr std::int64_t kLowest = -2147483647LL - 1;
     constexpr std::int64_t kHighest = 2147483647LL;
     const std::int64_t seconds = static_cast<std::int64_t>(*number) * kSecondsPerMinute;
-    return static_cast<LONG>(seconds < kLowest ? kLowest : seconds > kHighest ? kHighest : seconds);
+    return static_cast<LONG>(seconds > kHighest ? kHighest : seconds);
 }

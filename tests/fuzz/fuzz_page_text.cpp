@@ -1,6 +1,6 @@
 // The General page's texts: any sensitivity text splits at its last comma
 // into what the list shows and a threshold, and any text typed into the delay
-// box stands for seconds within the LONG range, of the sign typed.
+// box is a decimal number of seconds or minutes that is never negative.
 #include "config/general_page_text.h"
 
 #include "framework/scan_number.h"
@@ -28,7 +28,10 @@ void RequireSensitivity(const ExactText& text)
 
 void RequireDelay(const ExactText& text, LONG unit)
 {
-    const auto typed = ScanNumber(text.Get());
+    // Typed, a number is decimal ("010" is ten); a negative one is refused.
+    auto typed = ScanDecimal(text.Get());
+    if (typed && *typed < 0)
+        typed.reset();
     const auto seconds = DelayFromText(text.Get(), unit);
     FUZZ_REQUIRE(seconds.has_value() == typed.has_value());
     if (!typed)
@@ -39,11 +42,11 @@ void RequireDelay(const ExactText& text, LONG unit)
         return;
     }
     // Minutes: sixty times the number, held at the limit, never wrapped
-    // round to another sign or a short delay.
+    // round to a negative or a short delay.
     const std::int64_t exact = static_cast<std::int64_t>(*typed) * 60;
-    const std::int64_t held = exact > kLongHighest ? kLongHighest : exact < kLongLowest ? kLongLowest : exact;
+    const std::int64_t held = exact > kLongHighest ? kLongHighest : exact;
     FUZZ_REQUIRE(*seconds == held);
-    FUZZ_REQUIRE((*seconds < 0) == (*typed < 0));
+    FUZZ_REQUIRE(*seconds >= 0);
     // Shown again in minutes: the number typed, when its seconds fit.
     if (exact == held)
         FUZZ_REQUIRE(DelayShown(*seconds, unit) == *typed);
