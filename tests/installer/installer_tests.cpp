@@ -993,7 +993,7 @@ TEST(RemovalTest, LeavesTheMachineAsItWasButTheUsersSettings)
     ASSERT_TRUE(WriteNumber(kAgentKey, "Dwell Time", 400));
     Snapshot userAfter;
     AddKeys(userAfter, HKEY_CURRENT_USER, "HKCU", "");
-    const std::vector<std::string> settings = Differences(userBefore, userAfter);
+    const std::vector<std::string> settings = DifferencesLeft(userBefore, userAfter);
 
     // Removed while the agent runs: it ends, and no restart is asked for.
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Remove(kPackage, "remove"));
